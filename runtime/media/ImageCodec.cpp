@@ -1,0 +1,130 @@
+#include "runtime/media/ImageCodec.h"
+
+#include <png.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace rt {
+
+namespace {
+void setError(std::string* error, std::string text)
+{
+    if (error)
+        *error = std::move(text);
+}
+
+std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, std::string* error)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+        setError(error, std::string("PNG: ") + png.message);
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    Image image(static_cast<int>(png.width), static_cast<int>(png.height));
+    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
+        setError(error, std::string("PNG: ") + png.message);
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    return image;
+}
+
+std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, std::string* error)
+{
+    tjhandle tj = tjInitDecompress();
+    if (!tj) {
+        setError(error, "JPEG: cannot start the decoder");
+        return std::nullopt;
+    }
+    int w = 0, h = 0, subsamp = 0, colorspace = 0;
+    auto* data = const_cast<unsigned char*>(bytes.data());
+    const auto size = static_cast<unsigned long>(bytes.size());
+    std::optional<Image> result;
+    if (tjDecompressHeader3(tj, data, size, &w, &h, &subsamp, &colorspace) != 0 || w <= 0 || h <= 0) {
+        setError(error, std::string("JPEG: ") + tjGetErrorStr2(tj));
+    } else {
+        Image image(w, h);
+        if (tjDecompress2(tj, data, size, image.rgba.data(), w, 0, h, TJPF_RGBA, TJFLAG_ACCURATEDCT) != 0 &&
+            tjGetErrorCode(tj) == TJERR_FATAL) {
+            setError(error, std::string("JPEG: ") + tjGetErrorStr2(tj));
+        } else {
+            result = std::move(image);
+        }
+    }
+    tjDestroy(tj);
+    return result;
+}
+}  // namespace
+
+ImageFormat sniffImageFormat(std::span<const std::uint8_t> bytes)
+{
+    static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() >= sizeof kPng && std::memcmp(bytes.data(), kPng, sizeof kPng) == 0)
+        return ImageFormat::Png;
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        return ImageFormat::Jpeg;
+    return ImageFormat::Unknown;
+}
+
+std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, std::string* error)
+{
+    switch (sniffImageFormat(bytes)) {
+    case ImageFormat::Png:
+        return decodePng(bytes, error);
+    case ImageFormat::Jpeg:
+        return decodeJpeg(bytes, error);
+    case ImageFormat::Unknown:
+        break;
+    }
+    setError(error, "not a PNG or JPEG picture");
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> encodePng(const Image& image)
+{
+    if (image.empty())
+        throw std::invalid_argument("encodePng(): empty image");
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.rgba.data(), 0, nullptr))
+        throw std::runtime_error(std::string("encodePng(): ") + png.message);
+    std::vector<std::uint8_t> out(size);
+    if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.rgba.data(), 0, nullptr))
+        throw std::runtime_error(std::string("encodePng(): ") + png.message);
+    out.resize(size);
+    return out;
+}
+
+std::vector<std::uint8_t> encodeJpeg(const Image& image, int quality)
+{
+    if (image.empty())
+        throw std::invalid_argument("encodeJpeg(): empty image");
+    tjhandle tj = tjInitCompress();
+    if (!tj)
+        throw std::runtime_error("encodeJpeg(): cannot start the encoder");
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const int q = std::clamp(quality, 1, 100);
+    const int rc = tjCompress2(tj, image.rgba.data(), image.width, 0, image.height, TJPF_RGBA, &buffer, &size,
+                               TJSAMP_420, q, TJFLAG_ACCURATEDCT);
+    std::vector<std::uint8_t> out;
+    if (rc == 0)
+        out.assign(buffer, buffer + size);
+    const std::string message = rc == 0 ? "" : tjGetErrorStr2(tj);
+    tjFree(buffer);
+    tjDestroy(tj);
+    if (rc != 0)
+        throw std::runtime_error("encodeJpeg(): " + message);
+    return out;
+}
+
+}  // namespace rt
