@@ -1,0 +1,134 @@
+#include "HttpBinding.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "AppCommands.h"
+#include "ServerCore.h"
+
+namespace tovira::server {
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kKeepAliveRequests = 1000;
+constexpr const char* kAnyPath = R"([\s\S]*)";
+
+using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+std::string queryOf(const std::string& target) {
+    const std::size_t at = target.find('?');
+    return at == std::string::npos ? std::string() : target.substr(at + 1);
+}
+
+void send(const HttpResponse& from, httplib::Response& to) {
+    to.status = from.status;
+    if (!from.file) {
+        to.set_content(from.body, from.contentType);
+        return;
+    }
+    std::shared_ptr<OpenFile> file = from.file;
+    to.set_content_provider(static_cast<std::size_t>(file->size()), from.contentType,
+                            [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                char buffer[kChunk];
+                                const ssize_t n = file->readAt(offset, buffer, std::min(length, kChunk));
+                                if (n <= 0) return false;
+                                return sink.write(buffer, static_cast<std::size_t>(n));
+                            });
+}
+
+void configure(httplib::Server& server, Handler handler) {
+    auto route = [handler](const httplib::Request& req, httplib::Response& res) {
+        HttpRequest request;
+        request.method = req.method;
+        request.path = req.path;
+        request.query = queryOf(req.target);
+        request.contentType = req.get_header_value("Content-Type");
+        request.body = req.body;
+        send(handler(request), res);
+    };
+    server.Get(kAnyPath, route);
+    server.Post(kAnyPath, route);
+    server.Put(kAnyPath, route);
+    server.Patch(kAnyPath, route);
+    server.Delete(kAnyPath, route);
+    server.Options(kAnyPath, route);
+    server.set_payload_max_length(AppCommands::kRawLimit);
+    server.set_keep_alive_max_count(kKeepAliveRequests);
+    server.set_tcp_nodelay(true);
+    // Commands must always be answered with a JSON object, also when the transport
+    // itself refuses the request (a body above the limit, say).
+    server.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request& req, httplib::Response& res) {
+        if (!req.path.starts_with("/App/") || res.status != 413) return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 200;
+        res.set_content(nlohmann::json({{"status", "n"}, {"info", "上传内容过大"}}).dump(),
+                        "application/json; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
+        if (req.path.starts_with("/App/")) {
+            res.status = 200;
+            res.set_content(nlohmann::json({{"status", "n"}, {"info", "服务器错误"}}).dump(),
+                            "application/json; charset=utf-8");
+        } else {
+            res.status = 500;
+            res.set_content("Internal Server Error\n", "text/plain; charset=utf-8");
+        }
+    });
+}
+
+}  // namespace
+
+struct HttpBinding::Impl {
+    ServerCore& core;
+    httplib::Server app;
+    httplib::Server asset;
+    std::thread appThread;
+    std::thread assetThread;
+    int appPort = -1;
+    int assetPort = -1;
+
+    explicit Impl(ServerCore& c) : core(c) {}
+};
+
+HttpBinding::HttpBinding(ServerCore& core) : impl_(std::make_unique<Impl>(core)) {
+    configure(impl_->app, [&core](const HttpRequest& r) { return core.handleApp(r); });
+    configure(impl_->asset, [&core](const HttpRequest& r) { return core.handleAsset(r); });
+}
+
+HttpBinding::~HttpBinding() { stop(); }
+
+Result<void> HttpBinding::start(const std::string& host, int appPort, int assetPort) {
+    auto bind = [&](httplib::Server& server, int port) {
+        if (port == 0) return server.bind_to_any_port(host);
+        return server.bind_to_port(host, port) ? port : -1;
+    };
+    impl_->appPort = bind(impl_->app, appPort);
+    if (impl_->appPort < 0)
+        return Result<void>::failure("cannot listen on " + host + ":" + std::to_string(appPort));
+    impl_->assetPort = bind(impl_->asset, assetPort);
+    if (impl_->assetPort < 0) {
+        impl_->app.stop();
+        return Result<void>::failure("cannot listen on " + host + ":" + std::to_string(assetPort));
+    }
+    impl_->appThread = std::thread([this] { impl_->app.listen_after_bind(); });
+    impl_->assetThread = std::thread([this] { impl_->asset.listen_after_bind(); });
+    return {};
+}
+
+int HttpBinding::appPort() const { return impl_->appPort; }
+int HttpBinding::assetPort() const { return impl_->assetPort; }
+
+void HttpBinding::stop() {
+    impl_->app.stop();
+    impl_->asset.stop();
+    if (impl_->appThread.joinable()) impl_->appThread.join();
+    if (impl_->assetThread.joinable()) impl_->assetThread.join();
+}
+
+}  // namespace tovira::server

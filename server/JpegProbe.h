@@ -1,0 +1,21 @@
+#pragma once
+#include <optional>
+#include <string_view>
+
+namespace tovira::server {
+
+// Checks that bytes are one whole JPEG picture by decoding it completely; a
+// truncated or corrupt stream fails (warnings count as failures). Pictures above
+// kMaxPixels are refused before decoding. Safe to call from several threads.
+class JpegProbe {
+public:
+    struct Size {
+        int width = 0;
+        int height = 0;
+    };
+    static constexpr long kMaxPixels = 4096L * 4096L;
+
+    static std::optional<Size> tryDecode(std::string_view bytes);
+};
+
+}  // namespace tovira::server
