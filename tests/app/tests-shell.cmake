@@ -1,0 +1,5 @@
+# Tests of the display shell, the framework widgets and the debug log.
+tovira_add_test(NAME test_app_debug_log
+  SOURCES shell/JDebugerTest.cpp
+  LIBS tovira_app_shell
+  LABELS unit)
