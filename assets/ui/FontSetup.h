@@ -1,0 +1,26 @@
+#pragma once
+// The packaged fonts: the caption face `Font3` (a copy of WenQuanYi Micro Hei) and the
+// app-local fontconfig file that maps the families the app names onto installed faces.
+#include <filesystem>
+#include <string>
+
+namespace tovira::assets {
+
+class FontSetup {
+public:
+    // Family name under which both the packaged Font3 file and its system original register.
+    static constexpr const char* kCaptionFamily = "WenQuanYi Micro Hei";
+
+    // Copies the caption font into fontsDir as "Font3.ttc" and writes "fonts.conf" beside it.
+    // Returns an error text, empty on success.
+    static std::string writePackage(const std::filesystem::path& fontsDir, const std::filesystem::path& captionSource);
+
+    // The text of fonts.conf; relative <dir> entries resolve against the file's own folder.
+    static std::string configText();
+
+    // Makes pango draw through the packaged configuration so the art lays out the same on
+    // every machine. Call once, before any text is drawn. Returns an error text, empty on success.
+    static std::string useForDrawing(const std::filesystem::path& fontsDir);
+};
+
+}  // namespace tovira::assets
