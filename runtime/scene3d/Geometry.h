@@ -1,0 +1,39 @@
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rt {
+
+// Vertex and index data of one mesh, on the CPU until the first drawing uploads
+// it (a context must then be current). Joint indices and weights are present
+// for skinned meshes only: four influences per vertex.
+class Geometry {
+public:
+    Geometry() = default;
+    ~Geometry();
+    Geometry(const Geometry&) = delete;
+    Geometry& operator=(const Geometry&) = delete;
+
+    std::vector<glm::vec3> positions;
+    std::vector<glm::vec2> uvs;
+    std::vector<glm::vec4> joints;
+    std::vector<glm::vec4> weights;
+    std::vector<std::uint32_t> indices;
+
+    bool skinned() const { return !joints.empty() && joints.size() == positions.size(); }
+    // Checks the arrays against each other; an empty text means usable.
+    std::string validate() const;
+
+    // Binds the vertex array, uploading on first use. Context must be current.
+    void bind();
+
+private:
+    unsigned vao_ = 0;
+    unsigned buffers_[2] = {0, 0};
+};
+
+}  // namespace rt

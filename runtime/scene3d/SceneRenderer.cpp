@@ -1,0 +1,401 @@
+#include "runtime/scene3d/SceneRenderer.h"
+
+#include "runtime/core/Log.h"
+#include "runtime/scene3d/Camera.h"
+#include "runtime/scene3d/ColorLayer.h"
+#include "runtime/scene3d/Geometry.h"
+#include "runtime/scene3d/Material.h"
+#include "runtime/scene3d/Mesh.h"
+#include "runtime/scene3d/SkinnedMesh.h"
+#include "runtime/scene3d/Texture.h"
+#include "runtime/scene3d/TextureLayer.h"
+
+#include <GLES3/gl3.h>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace rt {
+
+namespace {
+
+const char* kVertexShader = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_joints;
+layout(location = 3) in vec4 a_weights;
+uniform mat4 u_viewProjection;
+uniform mat4 u_model;
+uniform bool u_skinned;
+// Three rows of each joint's affine matrix: 64 joints fit the minimum uniform budget.
+uniform vec4 u_joints[192];
+uniform vec2 u_uvRepeat;
+uniform vec2 u_uvOffset;
+out vec2 v_uv;
+mat4 joint(float index) {
+    int i = int(index) * 3;
+    return transpose(mat4(u_joints[i], u_joints[i + 1], u_joints[i + 2], vec4(0.0, 0.0, 0.0, 1.0)));
+}
+void main() {
+    vec4 world;
+    if (u_skinned) {
+        mat4 skin = a_weights.x * joint(a_joints.x) + a_weights.y * joint(a_joints.y) +
+                    a_weights.z * joint(a_joints.z) + a_weights.w * joint(a_joints.w);
+        world = skin * vec4(a_position, 1.0);
+    } else {
+        world = u_model * vec4(a_position, 1.0);
+    }
+    v_uv = a_uv * u_uvRepeat + u_uvOffset;
+    gl_Position = u_viewProjection * world;
+}
+)";
+
+const char* kFragmentShader = R"(#version 300 es
+precision highp float;
+in vec2 v_uv;
+uniform sampler2D u_texture;
+uniform vec4 u_color;
+uniform float u_cutoff;
+uniform bool u_lit;
+uniform vec3 u_ambient;
+uniform bool u_blend;
+out vec4 o_color;
+void main() {
+    vec4 c = u_color * texture(u_texture, v_uv);
+    if (c.a < u_cutoff)
+        discard;
+    if (u_lit)
+        c.rgb *= u_ambient;
+    o_color = vec4(c.rgb, u_blend ? c.a : 1.0);
+}
+)";
+
+struct DrawItem {
+    Mesh* mesh;
+    std::size_t surface;
+    glm::mat4 world;
+    int layer;
+    bool blended;
+    float depth;
+    std::size_t order;
+};
+
+void collect(Node& node, const glm::mat4& parentWorld, const glm::mat4& view, std::vector<DrawItem>& out)
+{
+    if (!node.visible())
+        return;
+    const glm::mat4 world = parentWorld * node.localMatrix();
+    if (node.isMesh()) {
+        auto& mesh = static_cast<Mesh&>(node);
+        const float depth = (view * world[3]).z;
+        for (std::size_t i = 0; i < mesh.surfaces().size(); ++i) {
+            const auto& surface = mesh.surfaces()[i];
+            if (!surface.material || surface.indexCount == 0)
+                continue;
+            out.push_back(DrawItem{&mesh, i, world, node.layer(), surface.material->blends(), depth, out.size()});
+        }
+    }
+    // Copy: a child list never changes during a drawing, but stay safe against it.
+    const auto children = node.children();
+    for (const auto& child : children)
+        collect(*child, world, view, out);
+}
+
+unsigned compile(GLenum type, const char* source, std::string& log)
+{
+    unsigned shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char text[1024] = {};
+        glGetShaderInfoLog(shader, sizeof text, nullptr, text);
+        log = text;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLint uniform(unsigned program, const char* name)
+{
+    return glGetUniformLocation(program, name);
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(int requestedSamples) : requested_(requestedSamples) {}
+
+SceneRenderer::~SceneRenderer()
+{
+    releaseTargets();
+    if (program_ != 0)
+        glDeleteProgram(program_);
+    if (whiteTexture_ != 0)
+        glDeleteTextures(1, &whiteTexture_);
+}
+
+bool SceneRenderer::ensureProgram()
+{
+    if (program_ != 0)
+        return true;
+    if (programFailed_)
+        return false;
+    std::string log;
+    unsigned vs = compile(GL_VERTEX_SHADER, kVertexShader, log);
+    unsigned fs = vs ? compile(GL_FRAGMENT_SHADER, kFragmentShader, log) : 0;
+    if (vs && fs) {
+        program_ = glCreateProgram();
+        glAttachShader(program_, vs);
+        glAttachShader(program_, fs);
+        glLinkProgram(program_);
+        GLint ok = 0;
+        glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char text[1024] = {};
+            glGetProgramInfoLog(program_, sizeof text, nullptr, text);
+            log = text;
+            glDeleteProgram(program_);
+            program_ = 0;
+        }
+    }
+    if (vs)
+        glDeleteShader(vs);
+    if (fs)
+        glDeleteShader(fs);
+    if (program_ == 0) {
+        programFailed_ = true;
+        Log::write("scene3d: the mesh shader does not build, nothing will be drawn: " + log);
+        return false;
+    }
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &whiteTexture_);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return true;
+}
+
+void SceneRenderer::releaseTargets()
+{
+    if (msaaFbo_ != 0)
+        glDeleteFramebuffers(1, &msaaFbo_);
+    if (resolveFbo_ != 0)
+        glDeleteFramebuffers(1, &resolveFbo_);
+    if (msaaColor_ != 0)
+        glDeleteRenderbuffers(1, &msaaColor_);
+    if (depth_ != 0)
+        glDeleteRenderbuffers(1, &depth_);
+    if (resolveTexture_ != 0)
+        glDeleteTextures(1, &resolveTexture_);
+    msaaFbo_ = resolveFbo_ = msaaColor_ = depth_ = resolveTexture_ = 0;
+    width_ = height_ = 0;
+}
+
+void SceneRenderer::ensureTargets(int width, int height)
+{
+    if (width == width_ && height == height_ && resolveFbo_ != 0)
+        return;
+    releaseTargets();
+    width_ = width;
+    height_ = height;
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    samples_ = std::clamp(requested_, 0, static_cast<int>(maxSamples));
+    if (samples_ == 1)
+        samples_ = 0;
+
+    glGenTextures(1, &resolveTexture_);
+    glBindTexture(GL_TEXTURE_2D, resolveTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &resolveFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTexture_, 0);
+
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    if (samples_ > 0) {
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, width, height);
+        glGenRenderbuffers(1, &msaaColor_);
+        glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width, height);
+        glGenFramebuffers(1, &msaaFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    } else {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        Log::write("scene3d: the " + std::to_string(width) + "x" + std::to_string(height) +
+                   " framebuffer is incomplete");
+}
+
+void SceneRenderer::draw(Node& root, const Camera& camera, RectI viewport, glm::vec3 clearColor, glm::vec3 ambient)
+{
+    const int width = std::max(1, viewport.width);
+    const int height = std::max(1, viewport.height);
+    ensureTargets(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_ != 0 ? msaaFbo_ : resolveFbo_);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(clearColor.r, clearColor.g, clearColor.b, 1.0f);
+    glClearDepthf(1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (ensureProgram()) {
+        const glm::mat4 view = camera.view();
+        const glm::mat4 viewProjection = camera.projection() * view;
+        std::vector<DrawItem> items;
+        collect(root, glm::mat4(1.0f), view, items);
+        std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+            if (a.layer != b.layer)
+                return a.layer < b.layer;
+            if (a.blended != b.blended)
+                return !a.blended;
+            if (a.blended)
+                return a.depth > b.depth;  // far first
+            return a.order < b.order;
+        });
+
+        glUseProgram(program_);
+        glUniformMatrix4fv(uniform(program_, "u_viewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+        glUniform3fv(uniform(program_, "u_ambient"), 1, glm::value_ptr(ambient));
+        glUniform1i(uniform(program_, "u_texture"), 0);
+        glActiveTexture(GL_TEXTURE0);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        // Straight alpha over an opaque target; the target's alpha stays 1.
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        const GLint uModel = uniform(program_, "u_model");
+        const GLint uSkinned = uniform(program_, "u_skinned");
+        const GLint uJoints = uniform(program_, "u_joints");
+        const GLint uRepeat = uniform(program_, "u_uvRepeat");
+        const GLint uOffset = uniform(program_, "u_uvOffset");
+        const GLint uColor = uniform(program_, "u_color");
+        const GLint uCutoff = uniform(program_, "u_cutoff");
+        const GLint uLit = uniform(program_, "u_lit");
+        const GLint uBlend = uniform(program_, "u_blend");
+
+        const Mesh* jointsOf = nullptr;
+        for (const DrawItem& item : items) {
+            Mesh& mesh = *item.mesh;
+            Geometry& geometry = *mesh.geometry();
+            const Mesh::Surface& surface = mesh.surfaces()[item.surface];
+            const Material& material = *surface.material;
+            if (static_cast<std::size_t>(surface.firstIndex) + surface.indexCount > geometry.indices.size())
+                continue;
+
+            const bool skinned = mesh.kind() == NodeKind::SkinnedMesh && geometry.skinned();
+            glUniform1i(uSkinned, skinned ? 1 : 0);
+            if (skinned && jointsOf != &mesh) {
+                const auto matrices = static_cast<const SkinnedMesh&>(mesh).jointMatrices();
+                std::vector<glm::vec4> rows(192, glm::vec4(0.0f));
+                for (std::size_t j = 0; j < matrices.size() && j < 64; ++j)
+                    for (int r = 0; r < 3; ++r)
+                        rows[j * 3 + static_cast<std::size_t>(r)] =
+                            glm::vec4(matrices[j][0][r], matrices[j][1][r], matrices[j][2][r], matrices[j][3][r]);
+                glUniform4fv(uJoints, 192, glm::value_ptr(rows[0]));
+                jointsOf = &mesh;
+            }
+            glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(item.world));
+
+            glm::vec4 color(1.0f);
+            const TextureLayer* textureLayer = nullptr;
+            for (const auto& layer : material.layers()) {
+                if (layer->kind() == MaterialLayer::Kind::Color) {
+                    const auto* c = static_cast<const ColorLayer*>(layer.get());
+                    color *= glm::vec4(static_cast<float>((c->rgb() >> 16) & 0xFF) / 255.0f,
+                                       static_cast<float>((c->rgb() >> 8) & 0xFF) / 255.0f,
+                                       static_cast<float>(c->rgb() & 0xFF) / 255.0f, c->alpha());
+                } else if (layer->kind() == MaterialLayer::Kind::Texture && textureLayer == nullptr) {
+                    textureLayer = static_cast<const TextureLayer*>(layer.get());
+                }
+            }
+            unsigned textureName = 0;
+            glm::vec2 repeat(1.0f);
+            glm::vec2 offset(0.0f);
+            if (textureLayer != nullptr && textureLayer->texture()) {
+                textureName = textureLayer->texture()->glName();
+                repeat = textureLayer->repeat();
+                offset = textureLayer->offset();
+            }
+            glBindTexture(GL_TEXTURE_2D, textureName != 0 ? textureName : whiteTexture_);
+            if (textureName != 0) {
+                const GLint wrapS = repeat.x != 1.0f ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+                const GLint wrapT = repeat.y != 1.0f ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
+            }
+            glUniform2fv(uRepeat, 1, glm::value_ptr(repeat));
+            glUniform2fv(uOffset, 1, glm::value_ptr(offset));
+            glUniform4fv(uColor, 1, glm::value_ptr(color));
+            glUniform1f(uCutoff, material.alphaCutThreshold());
+            glUniform1i(uLit, material.lit() ? 1 : 0);
+            glUniform1i(uBlend, item.blended ? 1 : 0);
+
+            if (item.blended) {
+                glEnable(GL_BLEND);
+                glDepthMask(GL_FALSE);
+            } else {
+                glDisable(GL_BLEND);
+                glDepthMask(GL_TRUE);
+            }
+            if (material.twoSided()) {
+                glDisable(GL_CULL_FACE);
+            } else {
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_BACK);
+                glFrontFace(GL_CCW);
+            }
+            geometry.bind();
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(surface.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(surface.firstIndex) * 4u));
+        }
+        glBindVertexArray(0);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_TRUE);
+        glUseProgram(0);
+    }
+
+    if (msaaFbo_ != 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+Image SceneRenderer::readFrame() const
+{
+    if (resolveFbo_ == 0)
+        return {};
+    Image image(width_, height_);
+    std::vector<std::uint8_t> rows(image.rgba.size());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    const std::size_t stride = static_cast<std::size_t>(width_) * 4;
+    for (int y = 0; y < height_; ++y) {
+        const std::uint8_t* src = rows.data() + static_cast<std::size_t>(height_ - 1 - y) * stride;
+        std::copy(src, src + stride, image.rgba.data() + static_cast<std::size_t>(y) * stride);
+    }
+    for (std::size_t i = 3; i < image.rgba.size(); i += 4)
+        image.rgba[i] = 255;
+    return image;
+}
+
+}  // namespace rt

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "runtime/gpu/Layer3D.h"
+#include "runtime/media/Image.h"
+
+#include <glm/glm.hpp>
+
+namespace rt {
+
+class Camera;
+class Node;
+
+// The GL half of a scene: its multisampled framebuffer, the resolved colour
+// texture, the shader and the per-frame draw list. Made at the first drawing
+// with the context current; every call needs the context current.
+class SceneRenderer {
+public:
+    explicit SceneRenderer(int requestedSamples);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Draws `root`'s visible meshes as `camera` sees them into a viewport-sized
+    // target and resolves it. Layers ascending; in a layer, opaque surfaces in
+    // tree order, then blended ones back to front without depth writes.
+    void draw(Node& root, const Camera& camera, RectI viewport, glm::vec3 clearColor, glm::vec3 ambient);
+
+    unsigned colorTexture() const { return resolveTexture_; }
+    int samples() const { return samples_; }
+    // The resolved image, top row first, alpha forced to opaque.
+    Image readFrame() const;
+
+private:
+    bool ensureProgram();
+    void ensureTargets(int width, int height);
+    void releaseTargets();
+
+    int requested_;
+    int samples_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    unsigned program_ = 0;
+    bool programFailed_ = false;
+    unsigned msaaFbo_ = 0;
+    unsigned msaaColor_ = 0;
+    unsigned depth_ = 0;
+    unsigned resolveFbo_ = 0;
+    unsigned resolveTexture_ = 0;
+    unsigned whiteTexture_ = 0;
+};
+
+}  // namespace rt

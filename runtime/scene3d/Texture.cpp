@@ -1,0 +1,44 @@
+#include "runtime/scene3d/Texture.h"
+
+#include <GLES3/gl3.h>
+
+namespace rt {
+
+std::shared_ptr<Texture> Texture::fromImage(Image image, std::string name)
+{
+    return std::shared_ptr<Texture>(new Texture(std::move(image), std::move(name)));
+}
+
+Texture::Texture(Image image, std::string name) : image_(std::move(image)), name_(std::move(name))
+{
+    for (std::size_t i = 3; i < image_.rgba.size(); i += 4) {
+        if (image_.rgba[i] != 255) {
+            hasAlpha_ = true;
+            break;
+        }
+    }
+}
+
+Texture::~Texture()
+{
+    if (glName_ != 0)
+        glDeleteTextures(1, &glName_);
+}
+
+unsigned Texture::glName()
+{
+    if (glName_ != 0 || image_.empty())
+        return glName_;
+    glGenTextures(1, &glName_);
+    glBindTexture(GL_TEXTURE_2D, glName_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Rows go up top row first, so v = 0 samples the picture's top edge.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image_.width, image_.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image_.rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return glName_;
+}
+
+}  // namespace rt
