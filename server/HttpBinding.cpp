@@ -65,8 +65,10 @@ void configure(httplib::Server& server, Handler handler) {
     server.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request& req, httplib::Response& res) {
         if (!req.path.starts_with("/App/") || res.status != 413) return httplib::Server::HandlerResponse::Unhandled;
+        // The library also refuses form bodies above its own fixed 8 KiB form limit here.
+        const bool form = req.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded");
         res.status = 200;
-        res.set_content(nlohmann::json({{"status", "n"}, {"info", "上传内容过大"}}).dump(),
+        res.set_content(nlohmann::json({{"status", "n"}, {"info", form ? "请求过大" : "上传内容过大"}}).dump(),
                         "application/json; charset=utf-8");
         return httplib::Server::HandlerResponse::Handled;
     }));
