@@ -108,10 +108,10 @@ void circularArrow(Pen& p, double cx, double cy, double r, double a0, double a1)
     const double tangent = a1 + (a1 > a0 ? kPi / 2 : -kPi / 2);
     const double hx = cx + r * std::cos(a1), hy = cy + r * std::sin(a1);
     // A filled head reads better than an open chevron at small sizes.
-    const double len = 20;
-    p.m(hx + len * 0.55 * std::cos(tangent), hy + len * 0.55 * std::sin(tangent));
-    p.l(hx + len * 0.5 * std::cos(tangent + 2.3), hy + len * 0.5 * std::sin(tangent + 2.3));
-    p.l(hx + len * 0.5 * std::cos(tangent - 2.3), hy + len * 0.5 * std::sin(tangent - 2.3));
+    const double len = 30;
+    p.m(hx + len * 0.6 * std::cos(tangent), hy + len * 0.6 * std::sin(tangent));
+    p.l(hx + len * 0.55 * std::cos(tangent + 2.2), hy + len * 0.55 * std::sin(tangent + 2.2));
+    p.l(hx + len * 0.55 * std::cos(tangent - 2.2), hy + len * 0.55 * std::sin(tangent - 2.2));
     p.close();
     p.fill();
 }
@@ -366,14 +366,21 @@ void draw(Pen& p, Pictogram what)
         p.stroke(7);
         break;
     case Pictogram::Hair:
-        p.circle(50, 56, 26);
-        p.stroke(7);
-        p.m(18, 60);
-        p.c(14, 22, 44, 10, 62, 16);
-        p.c(82, 20, 88, 40, 84, 62);
-        p.c(78, 46, 66, 38, 56, 36);
-        p.c(48, 46, 34, 50, 22, 52);
+        // Long hair framing a face, with a fringe: the face itself is cut out.
+        p.circle(50, 44, 36);
+        p.rect(14, 44, 72, 46, 14);
+        p.fill();
+        p.cut([&] {
+            p.circle(50, 56, 22);
+            p.fill();
+        });
+        p.m(27, 52);
+        p.c(28, 30, 72, 28, 74, 52);
+        p.c(62, 40, 46, 38, 27, 52);
         p.close();
+        p.fill();
+        p.circle(42, 61, 3.5);
+        p.circle(58, 61, 3.5);
         p.fill();
         break;
     case Pictogram::Face:
@@ -564,10 +571,10 @@ void draw(Pen& p, Pictogram what)
         p.stroke(7);
         break;
     case Pictogram::RotateLeft:
-        circularArrow(p, 50, 54, 30, kPi * 0.1, -kPi * 1.2);
+        circularArrow(p, 50, 56, 30, kPi * 0.1, -kPi * 1.0);
         break;
     case Pictogram::RotateRight:
-        circularArrow(p, 50, 54, 30, kPi * 0.9, kPi * 2.2);
+        circularArrow(p, 50, 56, 30, kPi * 0.9, kPi * 2.0);
         break;
     case Pictogram::Female:
         p.circle(50, 38, 22);

@@ -21,7 +21,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+// Ordered, so the sheet follows the library's own order.
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -616,10 +617,9 @@ TEST(SymbolSheet, LaysOutEveryFrameOfEverySymbolAndEachShowsArt)
         int frame;
     };
     std::vector<Cell> cells;
-    for (const SymbolSpec& spec : partSymbols())
-        if (const json* s = findSymbol(spec.name))
-            for (int f = 1; f <= frameCount(*s); ++f)
-                cells.push_back({ spec.name, f });
+    for (const auto& [name, symbol] : manifest()["symbols"].items())
+        for (int f = 1; f <= frameCount(symbol); ++f)
+            cells.push_back({ name, f });
     ASSERT_FALSE(cells.empty());
 
     constexpr int columns = 10, cellW = 200, cellH = 206, art = 176;
@@ -631,7 +631,7 @@ TEST(SymbolSheet, LaysOutEveryFrameOfEverySymbolAndEachShowsArt)
         for (int x = 0; x < columns * cellW; x += 16) {
             const bool dark = ((x + y) / 16) % 2;
             cairo_rectangle(cr, x, y, 16, 16);
-            cairo_set_source_rgb(cr, dark ? 0.9 : 0.96, dark ? 0.9 : 0.96, dark ? 0.92 : 0.97);
+            cairo_set_source_rgb(cr, dark ? 0.74 : 0.8, dark ? 0.74 : 0.8, dark ? 0.78 : 0.84);
             cairo_fill(cr);
         }
 
