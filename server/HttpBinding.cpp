@@ -15,7 +15,10 @@ namespace tovira::server {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
-constexpr std::size_t kKeepAliveRequests = 1000;
+constexpr std::size_t kKeepAliveRequests = 100;
+// The library keeps each open connection on one worker until it closes, so the pool
+// bounds the number of clients served at once; the app opens requests without limit.
+constexpr std::size_t kWorkers = 64;
 constexpr const char* kAnyPath = R"([\s\S]*)";
 
 using Handler = std::function<HttpResponse(const HttpRequest&)>;
@@ -60,6 +63,7 @@ void configure(httplib::Server& server, Handler handler) {
     server.set_payload_max_length(AppCommands::kRawLimit);
     server.set_keep_alive_max_count(kKeepAliveRequests);
     server.set_tcp_nodelay(true);
+    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     // Commands must always be answered with a JSON object, also when the transport
     // itself refuses the request (a body above the limit, say).
     server.set_error_handler(httplib::Server::HandlerWithResponse(
