@@ -146,26 +146,28 @@ TEST_F(HttpFixture, AFailedConnectionIsAnErrorWithAType)
 
 TEST_F(HttpFixture, RequestsRunConcurrentlyAndCompleteInTheOrderThePeerAnswers)
 {
-    // The first request is held until the second has been answered: a client
-    // that ran them one after the other would never finish.
+    // The first request is held until the client has delivered the second
+    // one's answer: a client that ran them one after the other never finishes.
     std::mutex m;
     std::condition_variable cv;
-    bool secondAnswered = false;
+    bool fastDelivered = false;
     peer.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
         std::unique_lock lock(m);
-        cv.wait_for(lock, 5s, [&] { return secondAnswered; });
+        cv.wait_for(lock, 5s, [&] { return fastDelivered; });
         res.set_content("slow", "text/plain");
     });
     peer.server().Get("/fast", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content("fast", "text/plain");
-        std::lock_guard lock(m);
-        secondAnswered = true;
-        cv.notify_all();
     });
     peer.start();
     rt::HttpClient client(loop);
     std::vector<std::string> order;
-    auto record = [&](const rt::HttpResponse& r) { order.push_back(r.text()); };
+    auto record = [&](const rt::HttpResponse& r) {
+        order.push_back(r.text());
+        std::lock_guard lock(m);
+        fastDelivered = true;
+        cv.notify_all();
+    };
     client.send(rt::HttpRequest::get(peer.url("/slow")), {nullptr, record, nullptr});
     client.send(rt::HttpRequest::get(peer.url("/fast")), {nullptr, record, nullptr});
     ASSERT_TRUE(rt::test::pumpUntil(loop, [&] { return order.size() == 2; }));
