@@ -123,8 +123,8 @@ void drawFeatures(Canvas& c, char sex, int style)
     double lift = (style % 2) ? 6 : 0;
     for (double side : {-1.0, 1.0}) {
         double bx = cx + side * eyeDx;
-        cairo_move_to(cr, bx - side * 32, 222 + lift);
-        cairo_curve_to(cr, bx - side * 10, 200, bx + side * 16, 198 + lift, bx + side * 34, 214);
+        cairo_move_to(cr, bx - side * 32, 214 + lift);
+        cairo_curve_to(cr, bx - side * 14, 198 + lift, bx + side * 14, 196 + lift, bx + side * 34, 212 + lift);
         cairo_stroke(cr);
     }
     // Nose
@@ -194,6 +194,23 @@ void facePath(Canvas& c, int style, double cx, double cy, double rx, double ry)
     cairo_close_path(cr);
 }
 
+// The engine draws unlit, so round parts carry their shading in the picture: u runs
+// around the part with its front at u = 0.5, so the sides and the back are darker.
+RgbaImage roundShaded(RgbaImage img)
+{
+    for (int x = 0; x < img.width; ++x) {
+        double u = (x + 0.5) / img.width;
+        double front = std::max(0.0, std::cos(kTau * (u - 0.5)));
+        double k = 0.74 + 0.26 * std::pow(front, 0.6);
+        for (int y = 0; y < img.height; ++y) {
+            std::uint8_t* p = img.at(x, y);
+            for (int ch = 0; ch < 3; ++ch)
+                p[ch] = static_cast<std::uint8_t>(std::lround(p[ch] * k));
+        }
+    }
+    return img;
+}
+
 }  // namespace
 
 std::uint32_t Artwork::skinTone(char sex) { return sex == 'w' ? 0xFFDCC6 : 0xF2C8A6; }
@@ -233,6 +250,18 @@ RgbaImage Artwork::headTexture(char sex, int style, bool withFeatures, bool with
     cairo_set_source(cr, p);
     cairo_paint(cr);
     cairo_pattern_destroy(p);
+    if (withFeatures) {
+        // Cheeks turn away from the light towards the sides of the head.
+        for (double side : {-1.0, 1.0}) {
+            double edge = side < 0 ? 0.0 : 512.0, inner = kFaceCx + side * 150.0;
+            cairo_pattern_t* g = cairo_pattern_create_linear(inner, 0, edge, 0);
+            cairo_pattern_add_color_stop_rgba(g, 0, 0.45, 0.22, 0.12, 0.0);
+            cairo_pattern_add_color_stop_rgba(g, 1, 0.45, 0.22, 0.12, 0.22);
+            cairo_set_source(cr, g);
+            cairo_paint(cr);
+            cairo_pattern_destroy(g);
+        }
+    }
     if (withEars)
         drawEars(c, sex, true);
     if (withFeatures)
@@ -348,9 +377,9 @@ RgbaImage Artwork::bodySkin(char sex)
 {
     Canvas c(256, 256);
     std::uint32_t skin = skinTone(sex);
-    c.verticalGradient(0, 256, shade(skin, 1.03), shade(skin, 0.95));
+    c.verticalGradient(0, 256, shade(skin, 1.06), shade(skin, 0.98));
     cairo_paint(c.cr());
-    return c.toImage();
+    return roundShaded(c.toImage());
 }
 
 RgbaImage Artwork::logo()
@@ -496,7 +525,7 @@ RgbaImage Artwork::hair(char sex, int style)
     cairo_rectangle(cr, 0, 40, 256, 50);
     cairo_fill(cr);
     cairo_pattern_destroy(p);
-    return c.toImage();
+    return roundShaded(c.toImage());
 }
 
 RgbaImage Artwork::cloth(Pattern pattern, std::uint32_t base, std::uint32_t accent, int size)
@@ -552,7 +581,7 @@ RgbaImage Artwork::cloth(Pattern pattern, std::uint32_t base, std::uint32_t acce
     case Pattern::Plain:
         break;
     }
-    return c.toImage();
+    return roundShaded(c.toImage());
 }
 
 RgbaImage Artwork::glasses(char sex, int style)

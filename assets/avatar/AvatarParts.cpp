@@ -70,7 +70,7 @@ struct Limb {
 std::vector<Limb> armPath(char sex, float side)
 {
     float f = sex == 'w' ? 0.88f : 1.0f;
-    return {{{side * 3.7f, 28.9f, 0.0f}, 1.25f * f}, {{side * 4.4f, 28.3f, 0.0f}, 1.3f * f},
+    return {{{side * 3.4f, 28.5f, 0.0f}, 1.25f * f}, {{side * 4.4f, 28.3f, 0.0f}, 1.3f * f},
             {{side * 5.05f, 25.5f, 0.0f}, 1.18f * f}, {{side * 5.7f, 22.7f, 0.0f}, 1.05f * f},
             {{side * 6.05f, 20.1f, 0.05f}, 0.95f * f}, {{side * 6.4f, 17.9f, 0.15f}, 0.85f * f}};
 }
@@ -86,9 +86,16 @@ std::vector<Limb> legPath(char sex, float side)
 
 // Limb rings from path index `from` to `to`, grown by inflate; closed ends on request.
 std::vector<MeshBuilder::Ring> limbRings(const std::vector<Limb>& path, std::size_t from, std::size_t to, float inflate,
-                                         bool closeEnd)
+                                         bool closeEnd, bool closeStart = false)
 {
     std::vector<MeshBuilder::Ring> rings;
+    if (closeStart && to > from) {
+        // A rounded cap so an arm's top never shows an open edge above the shoulder.
+        glm::vec3 dir = glm::normalize(path[from + 1].centre - path[from].centre);
+        float r = path[from].radius + inflate;
+        rings.push_back({path[from].centre - dir * (r * 0.6f), 0.05f, 0.05f});
+        rings.push_back({path[from].centre - dir * (r * 0.35f), r * 0.8f, r * 0.8f});
+    }
     for (std::size_t i = from; i <= to && i < path.size(); ++i)
         rings.push_back({path[i].centre, path[i].radius + inflate, path[i].radius + inflate});
     if (closeEnd && rings.size() >= 2) {
@@ -195,16 +202,16 @@ void addBareOrCloth(Wardrobe& w, char sex, const Outfit& o)
         for (float side : {1.0f, -1.0f}) {
             auto path = armPath(sex, side);
             std::initializer_list<int> bones = {armBone(side, 0), armBone(side, 1), armBone(side, 2), armBone(side, 3)};
-            body().lathe(limbRings(path, 0, path.size() - 1, 0.0f, true), 14, bones, clothUv);
+            body().lathe(limbRings(path, 0, path.size() - 1, 0.0f, true, true), 14, bones, clothUv);
             body().ellipsoid(path.back().centre + glm::vec3(side * 0.15f, -1.5f, 0.1f),
                              glm::vec3(0.85f, 1.45f, 0.7f) * (sex == 'w' ? 0.9f : 1.0f), 8, 14, bones, clothUv);
             if (o.sleeve == Sleeve::Short) {
-                auto rings = limbRings(path, 0, 2, 0.3f, false);
+                auto rings = limbRings(path, 0, 2, 0.3f, false, true);
                 rings.back().rx += 0.12f;
                 rings.back().rz += 0.12f;
                 cloth().lathe(rings, 14, bones, clothUv);
             } else if (o.sleeve == Sleeve::Long) {
-                auto rings = limbRings(path, 0, path.size() - 1, 0.26f, false);
+                auto rings = limbRings(path, 0, path.size() - 1, 0.26f, false, true);
                 cloth().lathe(rings, 14, bones, clothUv);
             }
         }
@@ -364,35 +371,32 @@ PartModel AvatarParts::hair(int style) const
         float lat = std::asin(std::clamp(d.y, -1.0f, 1.0f)) / kDeg;
         return glm::vec2(around, std::clamp((90.0f - lat) / 180.0f, 0.0f, 1.0f));
     };
-    // Where the shell stays: above the forehead in front, above the ears at the sides,
-    // lower at the back.
-    auto keep = [w, style](float lon, float lat) {
+    // The shell's lower edge: above the forehead in front, above the ears at the sides,
+    // lower at the back; female hair frames the face in front of the ears.
+    auto lower = [w, style](float lon) {
         float a = std::abs(lon);
-        float fringe = 40.0f + (w ? 6.0f * std::sin(lon * kDeg * 3.0f) : 4.0f);
-        if (style == 1 && !w)
-            fringe = 46.0f;
+        float fringe = w ? 40.0f + 5.0f * std::cos(lon * kDeg * 9.0f) : (style == 1 ? 46.0f : 42.0f);
         float sides = w ? (style == 2 ? -40.0f : -22.0f) : 14.0f;
         float back = w ? (style == 2 ? -80.0f : -48.0f) : -22.0f;
-        if (a < 62.0f)
-            return lat > fringe;
-        if (a < 105.0f) {
-            float t = (a - 62.0f) / 43.0f;
-            // Female hair frames the face in front of the ears.
-            float limit = w ? fringe + (sides - fringe) * std::min(1.0f, t * 1.6f) : fringe + (sides - fringe) * std::min(1.0f, t * 2.5f);
-            return lat > limit;
-        }
-        float t = std::min(1.0f, (a - 105.0f) / 30.0f);
-        return lat > sides + (back - sides) * t;
+        auto smooth = [](float t) { t = std::clamp(t, 0.0f, 1.0f); return t * t * (3.0f - 2.0f * t); };
+        if (a < 58.0f)
+            return fringe;
+        if (a < 105.0f)
+            return fringe + (sides - fringe) * smooth((a - 58.0f) / (w ? 30.0f : 20.0f));
+        return sides + (back - sides) * smooth((a - 105.0f) / 30.0f);
     };
     MeshBuilder b;
-    b.ellipsoid(kSkullCentre, kSkullRadii * 1.1f, 30, 48, {Rig::Head}, uv, {}, -90.0f, 90.0f, keep);
+    b.shell(kSkullCentre, kSkullRadii * 1.1f, 40, 96, {Rig::Head}, uv, lower);
     if (w && style == 2) {
         // A long fall down the back.
         std::vector<MeshBuilder::Ring> fall;
         for (int k = 0; k <= 8; ++k) {
-            float y = 36.0f - 1.6f * k;
-            fall.push_back({{0.0f, y, -2.8f - 0.1f * k}, 6.6f - 0.15f * k, 4.4f - 0.2f * k});
+            float y = 36.0f - 1.5f * k;
+            float taper = 1.0f - 0.025f * k;
+            fall.push_back({{0.0f, y, -3.4f - 0.12f * k}, 6.9f * taper, 3.9f * taper});
         }
+        fall.push_back({{0.0f, 23.6f, -4.5f}, 4.6f, 2.4f});
+        fall.push_back({{0.0f, 23.4f, -4.5f}, 0.1f, 0.1f});
         b.lathe(fall, 28, {Rig::Head, Rig::Neck, Rig::Chest}, [](const glm::vec3& p, const glm::vec3&, float around) {
             return glm::vec2(around, std::clamp((46.0f - p.y) / 24.0f, 0.0f, 1.0f));
         });
@@ -403,12 +407,13 @@ PartModel AvatarParts::hair(int style) const
     if (!w && style == 2)
         b.ellipsoid({0.0f, 44.2f, 3.4f}, {4.4f, 2.3f, 3.0f}, 10, 18, {Rig::Head}, uv);
     if (!w && style == 3)
-        for (int k = 0; k < 7; ++k) {
-            float a = (-60.0f + 20.0f * k) * kDeg;
-            glm::vec3 dir(std::sin(a) * 0.6f, 0.8f, std::cos(a) * 0.35f - 0.1f);
-            dir = glm::normalize(dir);
-            b.ellipsoid(kSkullCentre + dir * 7.6f, {1.3f, 2.6f, 1.3f}, 8, 12, {Rig::Head}, uv);
-        }
+        for (int row = 0; row < 2; ++row)
+            for (int k = 0; k < 6 - row; ++k) {
+                float lon = (-62.0f + 24.8f * (static_cast<float>(k) + 0.5f * static_cast<float>(row))) * kDeg;
+                float lat = (row == 0 ? 52.0f : 70.0f) * kDeg;
+                glm::vec3 dir(std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon) * 0.7f - 0.15f);
+                b.ellipsoid(kSkullCentre + glm::normalize(dir) * 7.3f, {1.2f, 2.2f, 1.2f}, 8, 12, {Rig::Head}, uv);
+            }
     if (w && style == 1)
         for (float side : {-1.0f, 1.0f})
             b.ellipsoid({side * 6.4f, 35.6f, 0.6f}, {1.6f, 3.4f, 2.6f}, 10, 14, {Rig::Head}, uv);

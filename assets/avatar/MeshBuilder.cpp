@@ -159,6 +159,30 @@ void MeshBuilder::ellipsoid(const glm::vec3& centre, const glm::vec3& radii, int
         }
 }
 
+void MeshBuilder::shell(const glm::vec3& centre, const glm::vec3& radii, int rings, int segments, std::initializer_list<int> boneList,
+                        const UvFunction& uv, const std::function<float(float)>& lowerLatitude)
+{
+    std::vector<int> bones(boneList);
+    auto base = static_cast<std::uint32_t>(positions_.size());
+    for (int i = 0; i <= rings; ++i)
+        for (int s = 0; s <= segments; ++s) {
+            float lonDeg = -180.0f + 360.0f * static_cast<float>(s) / static_cast<float>(segments);
+            float low = lowerLatitude(lonDeg);
+            float latDeg = low + (90.0f - low) * static_cast<float>(i) / static_cast<float>(rings);
+            float lon = lonDeg * kPi / 180.0f, lat = latDeg * kPi / 180.0f;
+            glm::vec3 d(std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon));
+            glm::vec3 p = centre + radii * d;
+            glm::vec3 normal = glm::normalize(d / radii);
+            addVertex(p, normal, uv(p, normal, static_cast<float>(s) / static_cast<float>(segments)), bones);
+        }
+    auto cols = static_cast<std::uint32_t>(segments + 1);
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(rings); ++i)
+        for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(segments); ++s) {
+            std::uint32_t a = base + i * cols + s, b = a + 1, c = a + cols, d = c + 1;
+            indices_.insert(indices_.end(), {a, b, c, b, d, c});
+        }
+}
+
 void MeshBuilder::quad(const glm::vec3& centre, const glm::vec3& halfRight, const glm::vec3& halfUp, std::initializer_list<int> boneList)
 {
     std::vector<int> bones(boneList);
