@@ -33,8 +33,28 @@ void guidePhoto(SymbolLibrary& lib)
         cairo_set_dash(cr, dash, 2, 0);
         art.stroke(t.accent, 5);
         cairo_set_dash(cr, nullptr, 0, 0);
-        drawPictogram(cr, Pictogram::Face, 240, 196, 120, t.accent, 0.35);
-        drawPictogram(cr, Pictogram::FaceScan, 240, 200, 330, t.accent);
+        // A calm, smiling face inside the oval shows where the eyes and mouth belong.
+        for (double side : { -1.0, 1.0 }) {
+            cairo_new_path(cr);
+            cairo_arc(cr, 240 + side * 38, 190, 14, kPi * 1.15, kPi * 1.85);
+            art.stroke(t.accent, 6, 0.5);
+            art.circle(240 + side * 58, 222, 12);
+            art.fill(t.accent, 0.12);
+        }
+        cairo_new_path(cr);
+        cairo_arc(cr, 240, 222, 28, kPi * 0.22, kPi * 0.78);
+        art.stroke(t.accent, 6, 0.5);
+        // Viewfinder corners around the oval.
+        for (int i = 0; i < 4; ++i) {
+            const double sx = i % 2 == 0 ? -1 : 1, sy = i < 2 ? -1 : 1;
+            const double x = 240 + sx * 130, y = 200 + sy * 150;
+            cairo_new_path(cr);
+            cairo_move_to(cr, x, y - sy * 44);
+            cairo_line_to(cr, x, y - sy * 12);
+            cairo_curve_to(cr, x, y - sy * 4, x - sx * 4, y, x - sx * 12, y);
+            cairo_line_to(cr, x - sx * 44, y);
+            art.stroke(t.accent, 12);
+        }
         drawRoundButton(art, 392, 330, 32, t.accent);
         drawPictogram(cr, Pictogram::Camera, 392, 330, 34, kWhite);
         art.text("拍一张正脸照片吧", 0, 362, 480, 50, { .size = 30, .colour = t.accent });

@@ -366,21 +366,35 @@ void draw(Pen& p, Pictogram what)
         p.stroke(7);
         break;
     case Pictogram::Hair:
-        // Long hair framing a face, with a fringe: the face itself is cut out.
-        p.circle(50, 44, 36);
-        p.rect(14, 44, 72, 46, 14);
-        p.fill();
-        p.cut([&] {
-            p.circle(50, 56, 22);
-            p.fill();
-        });
-        p.m(27, 52);
-        p.c(28, 30, 72, 28, 74, 52);
-        p.c(62, 40, 46, 38, 27, 52);
+        // Shoulder-length hair flaring at the ends, a side-swept fringe, the face cut out.
+        p.m(50, 8);
+        p.c(80, 8, 90, 30, 87, 56);
+        p.l(92, 88);
+        p.c(82, 92, 72, 90, 66, 84);
+        p.l(34, 84);
+        p.c(28, 90, 18, 92, 8, 88);
+        p.l(13, 56);
+        p.c(10, 30, 20, 8, 50, 8);
         p.close();
         p.fill();
-        p.circle(42, 61, 3.5);
-        p.circle(58, 61, 3.5);
+        p.cut([&] {
+            cairo_save(p.cr);
+            cairo_translate(p.cr, 50, 58);
+            cairo_scale(p.cr, 1, 1.12);
+            cairo_new_path(p.cr);
+            cairo_arc(p.cr, 0, 0, 24, 0, 2 * kPi);
+            cairo_restore(p.cr);
+            p.fill();
+        });
+        p.m(25, 52);
+        p.c(26, 28, 52, 20, 72, 30);
+        p.c(78, 34, 78, 46, 76, 54);
+        p.c(66, 40, 50, 36, 36, 44);
+        p.c(31, 47, 27, 50, 25, 52);
+        p.close();
+        p.fill();
+        p.circle(41, 62, 3.5);
+        p.circle(59, 62, 3.5);
         p.fill();
         break;
     case Pictogram::Face:
