@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/Settings.h"
+#include "runtime/core/EventDispatcher.h"
+#include "runtime/core/Loop.h"
+#include "runtime/io/HttpClient.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace rt {
+class Node;
+}
+
+namespace tovira {
+
+// Fetches one model file: from the package (BASE_PATH + url) first and, on an
+// I/O error, from the asset server (WEB_PATH + url), which is asked up to
+// kServerAttempts times, kRetryDelayMs apart. Raises "progress" (ProgressEvent)
+// and "complete" once `data` holds the restored bytes. A download that gives no
+// bytes writes "error: "<url>" is null" to the debug log and raises nothing.
+//
+// Uses App's FileIO, HttpClient, Paths and Loop. Loop thread only; the
+// destructor abandons the download. Hold it in a shared_ptr: a listener may then
+// drop the last reference while it is being notified.
+class ModelLoader : public rt::EventDispatcher, public std::enable_shared_from_this<ModelLoader> {
+public:
+    static inline const std::string COMPLETE = "complete";
+    static constexpr int kServerAttempts = 3;
+    static constexpr double kRetryDelayMs = 1000;
+    static constexpr std::size_t kScrambledBytes = 1024;
+
+    // Starts the download at once.
+    explicit ModelLoader(std::string url);
+    ~ModelLoader() override;
+    ModelLoader(const ModelLoader&) = delete;
+    ModelLoader& operator=(const ModelLoader&) = delete;
+
+    const std::string url;
+    std::vector<std::uint8_t> data;
+    std::int32_t bytesLoaded = 0;
+    std::int32_t bytesTotal = 0;
+
+    bool completed() const { return completed_; }
+    // The file name without its last four characters (".m3d").
+    std::string getName() const;
+    // Parses `data` again on every call into a new tree named getName(); null
+    // with a diagnostic for a bad or missing file.
+    std::shared_ptr<rt::Node> object() const;
+    void close();
+
+    // byte i (i < 1024) becomes (byte i - key[i mod 7]) mod 256; shorter data
+    // is restored as far as it goes.
+    static void decrypt(std::span<std::uint8_t> bytes, const Key7& key);
+
+protected:
+    std::shared_ptr<const void> retainForDispatch() const override { return weak_from_this().lock(); }
+
+private:
+    void readPackage();
+    void requestServer(int attempt);
+    void finish(std::vector<std::uint8_t> bytes, const std::string& source);
+    void progress(std::uint64_t loaded, std::uint64_t total);
+
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    rt::HttpTransfer transfer_;
+    rt::TimerHandle retry_;
+    bool completed_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace tovira

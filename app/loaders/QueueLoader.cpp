@@ -1,0 +1,108 @@
+#include "app/loaders/QueueLoader.h"
+
+#include "app/loaders/ModelLoader.h"
+#include "app/loaders/ProgressEvent.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tovira {
+
+QueueLoader::~QueueLoader()
+{
+    connections_.clear();
+    for (auto& [url, loader] : loading_)
+        loader->close();
+}
+
+void QueueLoader::add(const std::string& url, std::optional<std::string> alias)
+{
+    if (std::find(pending_.begin(), pending_.end(), url) != pending_.end())
+        return;
+    pending_.push_back(url);
+    ++totalFiles_;
+    if (alias)
+        aliases_[*alias] = url;
+}
+
+void QueueLoader::load()
+{
+    startNext();
+}
+
+void QueueLoader::clear()
+{
+    connections_.clear();
+    for (auto& [url, loader] : loading_)
+        loader->close();
+    loading_.clear();
+    finished_.clear();
+    pending_.clear();
+    aliases_.clear();
+    totalFiles_ = 0;
+    totalFinished_ = 0;
+    percent_ = 0;
+}
+
+std::shared_ptr<ModelLoader> QueueLoader::getObjectByName(const std::string& name) const
+{
+    if (auto it = finished_.find(name); it != finished_.end())
+        return it->second;
+    if (auto alias = aliases_.find(name); alias != aliases_.end())
+        if (auto it = finished_.find(alias->second); it != finished_.end())
+            return it->second;
+    return nullptr;
+}
+
+void QueueLoader::startNext()
+{
+    while (static_cast<int>(loading_.size()) < kParallel && !pending_.empty()) {
+        const std::string url = pending_.front();
+        pending_.erase(pending_.begin());
+        auto loader = std::make_shared<ModelLoader>(url);
+        loading_[url] = loader;
+        connections_.emplace_back(loader->on(ProgressEvent::PROGRESS, [this](rt::Event&) { fileProgressed(); }));
+        connections_.emplace_back(loader->on(ModelLoader::COMPLETE, [this, url](rt::Event&) { fileCompleted(url); }));
+    }
+}
+
+void QueueLoader::fileCompleted(const std::string& url)
+{
+    auto it = loading_.find(url);
+    if (it == loading_.end())
+        return;
+    finished_[url] = it->second;
+    loading_.erase(it);
+    ++totalFinished_;
+    if (!pending_.empty()) {
+        startNext();
+    } else if (loading_.empty()) {
+        percent_ = 100;
+        rt::Event event(COMPLETE);
+        dispatchEvent(event);
+    }
+}
+
+void QueueLoader::fileProgressed()
+{
+    std::vector<std::pair<std::int64_t, std::int64_t>> inProgress;
+    for (const auto& [url, loader] : loading_)
+        inProgress.emplace_back(loader->bytesLoaded, loader->bytesTotal);
+    percent_ = overallPercent(totalFinished_, totalFiles_, inProgress);
+    ProgressEvent event(percent_, 100);
+    dispatchEvent(event);
+}
+
+std::int32_t QueueLoader::overallPercent(int finished, int accepted,
+                                         const std::vector<std::pair<std::int64_t, std::int64_t>>& inProgress)
+{
+    if (accepted <= 0)
+        return 0;
+    double percent = std::trunc(static_cast<double>(finished) * 100.0 / accepted);
+    for (const auto& [loaded, total] : inProgress)
+        if (total > 0)
+            percent += static_cast<double>(loaded) * (100.0 / accepted) / static_cast<double>(total);
+    return static_cast<std::int32_t>(std::trunc(percent));
+}
+
+}  // namespace tovira

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "runtime/core/EventDispatcher.h"
+#include "runtime/core/Signal.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tovira {
+
+class ModelLoader;
+
+// Runs model files through ModelLoader strictly one after another, in the
+// order they were added, and reports one overall percent: "progress"
+// (ProgressEvent: the percent and 100) on each progress of the file in
+// progress, "complete" after the last file. Nothing is reported for a file that
+// never arrives. Loop thread only; hold it in a shared_ptr (a listener may drop
+// it while being notified).
+class QueueLoader : public rt::EventDispatcher, public std::enable_shared_from_this<QueueLoader> {
+public:
+    static inline const std::string COMPLETE = "complete";
+    static constexpr int kParallel = 1;
+
+    QueueLoader() = default;
+    ~QueueLoader() override;
+
+    // A path already pending is ignored.
+    void add(const std::string& url, std::optional<std::string> alias = std::nullopt);
+    void load();
+    // Abandons the download in progress and forgets everything.
+    void clear();
+
+    const std::map<std::string, std::shared_ptr<ModelLoader>>& getObjects() const { return finished_; }
+    // The finished download whose path or alias is `name`, or null.
+    std::shared_ptr<ModelLoader> getObjectByName(const std::string& name) const;
+
+    std::int32_t bytesLoaded() const { return percent_; }
+    std::int32_t bytesTotal() const { return 100; }
+    int totalFiles() const { return totalFiles_; }
+    int totalFinished() const { return totalFinished_; }
+
+    // finished x 100 / accepted, truncated; then each download in progress adds
+    // loaded x (100 / accepted) / total, and the sum is truncated again. A
+    // download of unknown size adds nothing.
+    static std::int32_t overallPercent(int finished, int accepted,
+                                       const std::vector<std::pair<std::int64_t, std::int64_t>>& inProgress);
+
+protected:
+    std::shared_ptr<const void> retainForDispatch() const override { return weak_from_this().lock(); }
+
+private:
+    void startNext();
+    void fileCompleted(const std::string& url);
+    void fileProgressed();
+
+    std::vector<std::string> pending_;
+    int totalFiles_ = 0;
+    int totalFinished_ = 0;
+    std::map<std::string, std::shared_ptr<ModelLoader>> loading_;
+    std::map<std::string, std::shared_ptr<ModelLoader>> finished_;
+    std::map<std::string, std::string> aliases_;  // alias -> path
+    std::vector<rt::ScopedConnection> connections_;
+    std::int32_t percent_ = 0;
+};
+
+}  // namespace tovira
