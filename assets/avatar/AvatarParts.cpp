@@ -347,7 +347,8 @@ PartModel AvatarParts::face(int style) const
     model.meshes.push_back({"shetou", {{"shetou", "shetou.jpg", Artwork::tongue(), tongue.build()}}, {}});
     MeshBuilder glass;
     headPatch(glass, style, 0.9f, -58.0f, 58.0f, 18.0f, -14.0f, Rig::Head);
-    model.meshes.push_back({"glasses", {{"glasses", "glasses.png", Artwork::glasses(sex_, 1), glass.build()}}, {}});
+    // Clear until a glasses picture is put on, so a shown but empty slot draws nothing.
+    model.meshes.push_back({"glasses", {{"glasses", "glasses.png", RgbaImage(256, 128), glass.build()}}, {}});
     return model;
 }
 

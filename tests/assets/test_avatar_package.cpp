@@ -342,6 +342,7 @@ TEST(AvatarPackage, motionsAreLoopsOfWholeFramesOnTheSharedRig)
             if (code.substr(1) == "mocy_a000") {
                 EXPECT_GE(frames, 48u);
             }
+            const bool still = code.substr(1) == "mocy_a999";
             for (const auto& [name, t] : tracks) {
                 EXPECT_EQ(name.rfind("rig_", 0), 0u) << name;
                 ASSERT_EQ(t.times.size(), frames) << name;
@@ -354,6 +355,9 @@ TEST(AvatarPackage, motionsAreLoopsOfWholeFramesOnTheSharedRig)
                 // The last frame leads into the first as smoothly as any frame into the next.
                 float seam = glm::length(t.values.back() - t.values.front());
                 EXPECT_LE(seam, worstStep * 1.5f + 1e-4f) << name;
+                if (still) {
+                    EXPECT_LT(worstStep, 1e-6f) << name;
+                }
             }
         }
 }
