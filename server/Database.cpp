@@ -222,8 +222,9 @@ Database::Registration Database::registerMember(std::int64_t uid, std::string_vi
     std::lock_guard lock(impl_->mutex);
     if (!impl_->exec("BEGIN IMMEDIATE")) return Registration::Failed;
     auto finish = [&](Registration outcome) {
-        impl_->exec(outcome == Registration::Registered ? "COMMIT" : "ROLLBACK");
-        return outcome;
+        if (outcome == Registration::Registered && impl_->exec("COMMIT")) return outcome;
+        impl_->exec("ROLLBACK");
+        return outcome == Registration::Registered ? Registration::Failed : outcome;
     };
     std::string kind;
     {

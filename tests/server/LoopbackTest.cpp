@@ -544,6 +544,10 @@ TEST_F(Loopback, TestHooksInjectFaultsAndResetTheStore) {
     EXPECT_EQ(fetch("assets/w/model/wface_0001.m3d").status, 404);
     EXPECT_EQ(fetch("assets/w/model/wface_0001.m3d").status, 200);
 
+    // A delayed command is still carried out.
+    ASSERT_EQ(arm({{"target", "getUid"}, {"mode", "delay"}, {"ms", 5}})["status"], "y");
+    EXPECT_GE(command("getUid", {{"mid", "late"}}).value("uid", 0), 1);
+
     EXPECT_EQ(arm({{"target", "getUid"}, {"mode", "explode"}})["status"], "n");
 
     // A held request is released by the reset.
