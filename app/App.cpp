@@ -1,0 +1,66 @@
+#include "app/App.h"
+
+#include "runtime/core/Log.h"
+
+namespace tovira {
+
+void App::trace(std::string_view line)
+{
+    if (traceSink)
+        traceSink(line);
+    else
+        rt::Log::write(line);
+}
+
+void App::configure(const Settings& s)
+{
+    settings = s;
+    WEB_PATH = s.assetBase;
+    KEY = s.motionKey;
+}
+
+void App::reset()
+{
+    BASE_PATH = "Public/";
+    WEB_PATH = settings.assetBase;
+    SCALE_VALUE = 0.5;
+    LINE_FRAME_WIDTH = 576;
+    LINE_FRAME_HEIGHT = 573;
+    OY = 50;
+    faceTexWidth = 409.6;
+    KEY = settings.motionKey;
+
+    stage = nullptr;
+    SCENE_WIDTH = 0;
+    SCENE_HEIGHT = 0;
+    SCENE_SCALE = std::numeric_limits<double>::quiet_NaN();
+    OFFSETX = 0;
+    OFFSETY = 0;
+    w = 0;
+    h = 0;
+
+    sex.reset();
+    isLogin = false;
+    loginState = OFFLINE;
+    deviceID.reset();
+    shareWechat.reset();
+
+    me_info.reset();
+    motionNow.reset();
+    scene.reset();
+    mesh.reset();
+    bodys.clear();
+    Array_char.clear();
+    Array_glasses.clear();
+    loader.reset();
+    mc_tex.reset();
+    currentfaceBmp.reset();
+    faceMode = 0;
+
+    bodyRotationEnabled = false;
+    motionSynchroEnabled = false;
+    isInMotion = false;
+    motionEffectInfos.reset();
+}
+
+}  // namespace tovira

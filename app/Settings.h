@@ -1,0 +1,67 @@
+#pragma once
+
+#include "runtime/io/Result.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovira {
+
+using Key7 = std::array<std::uint8_t, 7>;
+
+// Why the settings could not be made: a bad flag or value (exit code 2), or a
+// request for the help text (exit code 0, the text in `message`).
+struct SettingsError {
+    std::string message;
+    int exitCode = 2;
+};
+
+// The deployment's settings. Each value comes from, in this order of
+// precedence: a command-line flag, a TOVIRA_* environment variable, the value
+// compiled into the build.
+//
+//   flag                  variable                   value
+//   --site-root URL       TOVIRA_SITE_ROOT           application-server site root
+//   --asset-base URL      TOVIRA_ASSET_BASE          asset-server base address
+//   --model-key K         TOVIRA_MODEL_KEY           7 bytes, "0x3A,0x11,..." or decimal
+//   --motion-key K        TOVIRA_MOTION_KEY          7 bytes
+//   --analytics-key S     TOVIRA_ANALYTICS_KEY
+//   --analytics-channel S TOVIRA_ANALYTICS_CHANNEL
+//   --wechat-appid S      TOVIRA_WECHAT_APPID
+//   --gif-encoder-id S    TOVIRA_GIF_ENCODER_ID
+//   --home DIR            TOVIRA_HOME                holds documents/ and storage/
+//   --package DIR         TOVIRA_PACKAGE_DIR         the folder that holds Public/
+//   --screen WxH          TOVIRA_SCREEN              window size in pixels (host)
+struct Settings {
+    std::string siteRoot;   // ends with "/"
+    std::string assetBase;  // ends with "/"
+    Key7 modelKey{};
+    Key7 motionKey{};
+    std::string analyticsKey;
+    std::string analyticsChannel;
+    std::string wechatAppId;
+    std::string gifEncoderId;
+    std::optional<std::filesystem::path> home;  // unset: the platform's default home
+    std::filesystem::path packageDir;
+    std::optional<std::pair<int, int>> screen;  // width, height
+
+    using Environment = std::function<std::optional<std::string>(std::string_view name)>;
+
+    // The compiled-in values.
+    static Settings defaults();
+    static rt::Result<Settings, SettingsError> parse(int argc, const char* const* argv);
+    static rt::Result<Settings, SettingsError> parse(int argc, const char* const* argv, const Environment& environment);
+    static std::optional<std::string> processEnvironment(std::string_view name);
+
+    // "0x3A,0x11,..." or "58,17,...": exactly seven values of 0 to 255.
+    static std::optional<Key7> parseKey(std::string_view text);
+    // "720x1280".
+    static std::optional<std::pair<int, int>> parseScreen(std::string_view text);
+};
+
+}  // namespace tovira

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/ambrook/data/database/PasswordSealer.h"
+
+#include "runtime/core/EventDispatcher.h"
+#include "runtime/io/Result.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rt {
+class Loop;
+class Paths;
+class SqlDatabase;
+}  // namespace rt
+
+namespace tovira {
+
+// The local record: one row of table "Record" in "<stem>.db" of the documents
+// folder. The statements are built from the column lists; the store opens the
+// database at once (creating file and table), then selects. Every completed
+// SELECT replaces recordDatas and raises "allselected". The `password` column
+// is sealed at rest (PasswordSealer) and always clear in memory.
+// Errors write "Error message: ..." and "Details: ..." to the diagnostic output
+// and raise nothing; a failed write leaves the row in memory as it was.
+// Threads: the loop thread. Lifetime: completions that arrive after the store
+// is destroyed are dropped.
+class DataBaseOperator : public rt::EventDispatcher {
+public:
+    static inline const std::string ALL_SELECTED = "allselected";
+
+    // The rows of the last completed SELECT, each keyed by column name (Id
+    // included); unset before the first SELECT completes and while the table
+    // is empty. Only row 0 is used.
+    static inline std::optional<std::vector<nlohmann::json>> recordDatas;
+
+    // Three lists of equal length. Uses the loop and the folders of App.
+    DataBaseOperator(std::string stem, std::vector<std::string> names, std::vector<std::string> types,
+                     std::vector<nlohmann::json> defaults);
+    DataBaseOperator(rt::Loop& loop, const rt::Paths& paths, std::string stem, std::vector<std::string> names,
+                     std::vector<std::string> types, std::vector<nlohmann::json> defaults);
+    ~DataBaseOperator() override;
+
+    // Inserts one row of the default values, then selects.
+    void insert();
+    // Writes row 0 back (every column, by its Id), then selects.
+    void updata();
+    // Runs the SELECT.
+    void setData();
+
+    const std::string& createStatement() const { return create_; }
+    const std::string& insertStatement() const { return insert_; }
+    const std::string& updateStatement() const { return update_; }
+    const std::string& selectStatement() const { return select_; }
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    void report(const rt::IoError& error);
+    bool bindColumn(std::vector<std::pair<std::string, nlohmann::json>>& params, const std::string& name,
+                    const nlohmann::json& value);
+    template <class F>
+    auto guarded(F f);
+
+    std::vector<std::string> names_;
+    std::vector<std::string> types_;
+    std::vector<nlohmann::json> defaults_;
+    std::string create_, insert_, update_, select_;
+    std::filesystem::path file_;
+    PasswordSealer sealer_;
+    std::unique_ptr<rt::SqlDatabase> db_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace tovira

@@ -1,0 +1,122 @@
+#include "app/Settings.h"
+
+#include <tovira/BuildConfig.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tovira::Key7;
+using tovira::Settings;
+
+struct Parse {
+    std::map<std::string, std::string> env;
+
+    rt::Result<Settings, tovira::SettingsError> operator()(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), "tovira");
+        std::vector<const char*> argv;
+        for (const auto& a : args)
+            argv.push_back(a.c_str());
+        return Settings::parse(static_cast<int>(argv.size()), argv.data(),
+                               [this](std::string_view name) -> std::optional<std::string> {
+                                   auto it = env.find(std::string(name));
+                                   if (it == env.end())
+                                       return std::nullopt;
+                                   return it->second;
+                               });
+    }
+};
+
+TEST(Settings, KeysAreSevenBytesInHexOrDecimal)
+{
+    struct Case {
+        const char* text;
+        std::optional<Key7> key;
+    };
+    const Case cases[] = {
+        {"0x3A,0x11,0x7F,0xC2,0x05,0x99,0x4E", Key7{0x3A, 0x11, 0x7F, 0xC2, 0x05, 0x99, 0x4E}},
+        {"58, 17, 127, 194, 5, 153, 78", Key7{58, 17, 127, 194, 5, 153, 78}},
+        {"0X0a,1,2,3,4,5,255", Key7{10, 1, 2, 3, 4, 5, 255}},
+        {"1,2,3,4,5,6", std::nullopt},
+        {"1,2,3,4,5,6,7,8", std::nullopt},
+        {"1,2,3,4,5,6,256", std::nullopt},
+        {"1,2,3,4,5,6,-1", std::nullopt},
+        {"1,2,3,,5,6,7", std::nullopt},
+        {"0xZZ,2,3,4,5,6,7", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Settings::parseKey(c.text), c.key) << c.text;
+}
+
+TEST(Settings, ScreenSizesAreWidthTimesHeight)
+{
+    EXPECT_EQ(Settings::parseScreen("720x1280"), std::make_pair(720, 1280));
+    EXPECT_EQ(Settings::parseScreen("640X960"), std::make_pair(640, 960));
+    for (const char* bad : {"720", "x1280", "0x100", "720x", "-5x10", "axb", "99999x10"})
+        EXPECT_FALSE(Settings::parseScreen(bad).has_value()) << bad;
+}
+
+TEST(Settings, WithoutFlagsOrVariablesTheBuildValuesApply)
+{
+    auto r = Parse{}({});
+    ASSERT_TRUE(r.ok());
+    const Settings& s = r.value();
+    EXPECT_EQ(s.siteRoot, tovira::build::kSiteRoot);
+    EXPECT_EQ(s.modelKey, Settings::parseKey(tovira::build::kModelKey).value());
+    EXPECT_EQ(s.motionKey, Settings::parseKey(tovira::build::kMotionKey).value());
+    EXPECT_EQ(s.analyticsChannel, tovira::build::kAnalyticsChannel);
+    EXPECT_EQ(s.packageDir, std::filesystem::path(tovira::build::kPackageDir));
+    EXPECT_FALSE(s.home.has_value());
+    EXPECT_FALSE(s.screen.has_value());
+}
+
+TEST(Settings, AFlagBeatsAVariableWhichBeatsTheBuildValue)
+{
+    Parse parse;
+    parse.env = {{"TOVIRA_SITE_ROOT", "http://env.example/"},
+                 {"TOVIRA_ASSET_BASE", "http://env-assets.example"},
+                 {"TOVIRA_MOTION_KEY", "1,2,3,4,5,6,7"},
+                 {"TOVIRA_HOME", "/env/home"},
+                 {"TOVIRA_WECHAT_APPID", ""}};
+    auto r = parse({"--site-root", "http://flag.example/", "--home=/flag/home", "--screen", "480x800",
+                    "--gif-encoder-id", "gif.test", "--package", "/pkg"});
+    ASSERT_TRUE(r.ok());
+    const Settings& s = r.value();
+    EXPECT_EQ(s.siteRoot, "http://flag.example/");
+    EXPECT_EQ(s.assetBase, "http://env-assets.example/");  // a missing final "/" is added
+    EXPECT_EQ(s.motionKey, (Key7{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(s.home, std::filesystem::path("/flag/home"));
+    EXPECT_EQ(s.wechatAppId, tovira::build::kWechatAppId);  // an empty variable counts as unset
+    EXPECT_EQ(s.gifEncoderId, "gif.test");
+    EXPECT_EQ(s.packageDir, std::filesystem::path("/pkg"));
+    EXPECT_EQ(s.screen, std::make_pair(480, 800));
+}
+
+TEST(Settings, BadValuesAndUnknownFlagsAreErrorsAndHelpIsNot)
+{
+    Parse parse;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--model-key", "1,2"},
+                                                 std::vector<std::string>{"--screen", "big"},
+                                                 std::vector<std::string>{"--no-such-flag"}}) {
+        auto r = parse(args);
+        ASSERT_FALSE(r.ok()) << args[0];
+        EXPECT_EQ(r.error().exitCode, 2);
+    }
+    parse.env = {{"TOVIRA_MOTION_KEY", "nonsense"}};
+    auto fromEnv = parse({});
+    ASSERT_FALSE(fromEnv.ok());
+    EXPECT_NE(fromEnv.error().message.find("TOVIRA_MOTION_KEY"), std::string::npos);
+
+    auto help = Parse{}({"--help"});
+    ASSERT_FALSE(help.ok());
+    EXPECT_EQ(help.error().exitCode, 0);
+    EXPECT_NE(help.error().message.find("--site-root"), std::string::npos);
+}
+
+}  // namespace
