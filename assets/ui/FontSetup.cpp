@@ -78,7 +78,8 @@ std::string FontSetup::writePackage(const std::filesystem::path& fontsDir, const
 std::string FontSetup::useForDrawing(const std::filesystem::path& fontsDir)
 {
     FcConfig* config = FcConfigCreate();
-    const std::string file = (fontsDir / "fonts.conf").string();
+    // fontconfig looks relative names up on its own search path, not the working folder.
+    const std::string file = std::filesystem::absolute(fontsDir / "fonts.conf").string();
     if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file.c_str()), FcTrue) || !FcConfigBuildFonts(config)) {
         FcConfigDestroy(config);
         return "cannot load " + file;

@@ -121,24 +121,24 @@ Box drawnBounds(const json& symbol, int frame, int depth = 0)
 
 enum class Origin { TopLeft, Centre, TopCentre, BottomCentre, HorizontalCentre };
 
-struct ChildSpec {
+struct ExpectedChild {
     std::string name;
     std::string kind;         // "symbol" or "text"
     int onlyFrame = 0;        // 0: on every frame of the parent
     int minChildFrames = 0;   // for symbols: the child clip needs at least this many frames
 };
 
-struct SymbolSpec {
+struct ExpectedSymbol {
     std::string name;
     int frames;               // 0: an animated clip (at least two frames and a play rate)
     Origin origin;
-    std::vector<ChildSpec> children;
+    std::vector<ExpectedChild> children;
 };
 
 // Every symbol the app instantiates by name, with the frames, origin and named children it reads.
-const std::vector<SymbolSpec>& partSymbols()
+const std::vector<ExpectedSymbol>& symbolsTheAppUses()
 {
-    static const std::vector<SymbolSpec> specs = {
+    static const std::vector<ExpectedSymbol> expected = {
         { "PersonalBack", 1, Origin::Centre, {} },
         { "MiniLoading", 0, Origin::Centre, {} },
         { "LoadingMc", 0, Origin::Centre, { { "txt", "text" } } },
@@ -198,7 +198,7 @@ const std::vector<SymbolSpec>& partSymbols()
         { "WeChatLinkBtn", 1, Origin::TopLeft, {} },
         { "WeChatLinkTimeLineBtncopy", 1, Origin::TopLeft, {} },
     };
-    return specs;
+    return expected;
 }
 
 void expectOrigin(const Box& b, Origin origin)
@@ -228,25 +228,25 @@ void expectOrigin(const Box& b, Origin origin)
     }
 }
 
-TEST(Symbols, EverySymbolThePartsNameHasItsFramesOriginAndNamedChildren)
+TEST(Symbols, EverySymbolTheAppUsesHasItsFramesOriginAndNamedChildren)
 {
     ASSERT_TRUE(manifest().is_object()) << "symbols.json is missing or not JSON: " << symbolsDir();
     ASSERT_EQ(manifest().value("version", 0), 1);
-    for (const SymbolSpec& spec : partSymbols()) {
-        SCOPED_TRACE(spec.name);
-        const json* s = findSymbol(spec.name);
+    for (const ExpectedSymbol& want : symbolsTheAppUses()) {
+        SCOPED_TRACE(want.name);
+        const json* s = findSymbol(want.name);
         ASSERT_NE(s, nullptr) << "missing symbol";
-        if (spec.frames == 0) {
+        if (want.frames == 0) {
             EXPECT_GE(frameCount(*s), 2);
             ASSERT_TRUE((*s)["play"].is_object()) << "an animated clip needs a play rate";
             EXPECT_GT((*s)["play"].value("fps", 0.0), 0);
         } else {
-            EXPECT_EQ(frameCount(*s), spec.frames);
+            EXPECT_EQ(frameCount(*s), want.frames);
         }
         const Box b = drawnBounds(*s, 1);
         ASSERT_FALSE(b.empty()) << "frame 1 draws nothing";
-        expectOrigin(b, spec.origin);
-        for (const ChildSpec& c : spec.children) {
+        expectOrigin(b, want.origin);
+        for (const ExpectedChild& c : want.children) {
             for (int f = 1; f <= frameCount(*s); ++f) {
                 if (c.onlyFrame != 0 && c.onlyFrame != f)
                     continue;
