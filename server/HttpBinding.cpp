@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -109,7 +110,7 @@ HttpBinding::HttpBinding(ServerCore& core) : impl_(std::make_unique<Impl>(core))
 
 HttpBinding::~HttpBinding() { stop(); }
 
-Result<void> HttpBinding::start(const std::string& host, int appPort, int assetPort) {
+Result<void> HttpBinding::tryBind(const std::string& host, int appPort, int assetPort) {
     auto bind = [&](httplib::Server& server, int port) {
         if (port == 0) return server.bind_to_any_port(host);
         return server.bind_to_port(host, port) ? port : -1;
@@ -118,13 +119,18 @@ Result<void> HttpBinding::start(const std::string& host, int appPort, int assetP
     if (impl_->appPort < 0)
         return Result<void>::failure("cannot listen on " + host + ":" + std::to_string(appPort));
     impl_->assetPort = bind(impl_->asset, assetPort);
-    if (impl_->assetPort < 0) {
-        impl_->app.stop();
+    if (impl_->assetPort < 0)
         return Result<void>::failure("cannot listen on " + host + ":" + std::to_string(assetPort));
-    }
+    return {};
+}
+
+void HttpBinding::serve() {
     impl_->appThread = std::thread([this] { impl_->app.listen_after_bind(); });
     impl_->assetThread = std::thread([this] { impl_->asset.listen_after_bind(); });
-    return {};
+    // stop() only reaches a listener that already runs, so wait for both to run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((!impl_->app.is_running() || !impl_->asset.is_running()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 int HttpBinding::appPort() const { return impl_->appPort; }

@@ -9,9 +9,9 @@ namespace tovira::server {
 class ServerCore;
 
 // Puts a ServerCore on two HTTP listeners (application and asset server), each with
-// its own worker pool. start() binds both ports before either serves, so the ports
-// are known when it returns; stop() (also run by the destructor) waits for the
-// listeners to end. The core must outlive the binding.
+// its own worker pool. tryBind() opens both ports (connections wait in the backlog),
+// so the ports are known before serve() starts answering; stop() (also run by the
+// destructor) ends both listeners and waits for them. The core must outlive the binding.
 class HttpBinding {
 public:
     explicit HttpBinding(ServerCore& core);
@@ -20,7 +20,9 @@ public:
     HttpBinding& operator=(const HttpBinding&) = delete;
 
     // Port 0 picks a free port.
-    Result<void> start(const std::string& host, int appPort, int assetPort);
+    Result<void> tryBind(const std::string& host, int appPort, int assetPort);
+    // Starts answering on the bound ports; returns once both listeners run.
+    void serve();
     int appPort() const;
     int assetPort() const;
     void stop();

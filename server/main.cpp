@@ -49,14 +49,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     tovira::server::HttpBinding binding(*core.value());
-    auto started = binding.start(options.bind, options.appPort, options.assetPort);
-    if (!started.ok()) {
-        std::cerr << "tovira-server: " << started.error() << '\n';
+    auto bound = binding.tryBind(options.bind, options.appPort, options.assetPort);
+    if (!bound.ok()) {
+        std::cerr << "tovira-server: " << bound.error() << '\n';
         return 1;
     }
     const std::string siteRoot = addressOf(options.bind, binding.appPort());
     const std::string assetBase = addressOf(options.bind, binding.assetPort());
     core.value()->setAssetBase(assetBase);
+    binding.serve();
     core.value()->note("application server " + siteRoot + ", asset server " + assetBase);
     std::cout << "{\"site_root\":\"" << siteRoot << "\",\"asset_base\":\"" << assetBase << "\"}" << std::endl;
 
