@@ -20,6 +20,8 @@ void drawAppIcon(ArtCanvas& art)
     cairo_save(cr);
     art.roundRect(4, 4, 136, 136, 32);
     cairo_clip(cr);
+    art.circle(72, 74, 50);
+    art.fill(kWhite, 0.28);
     drawMascot(art, 72, 66, 36, kFemale, true);
     cairo_restore(cr);
     drawPictogram(cr, Pictogram::Sparkle, 116, 28, 24, kSunny);

@@ -25,10 +25,12 @@ void splash(SymbolLibrary& lib)
         cairo_set_source(art.cr(), glow);
         cairo_paint(art.cr());
         cairo_pattern_destroy(glow);
+        // A soft ground shadow under their feet.
+        art.roundRect(470, 1290, 350, 22, 11);
+        art.shadow(18, 0, 0, 0.18, Rgb::hex(0x5A3D6E));
+        cairo_new_path(art.cr());
         drawMascot(art, 555, 1120, 92, kFemale, true);
         drawMascot(art, 735, 1135, 92, kMale, false);
-        art.roundRect(420, 1380, 440, 20, 10);
-        art.fill(Rgb::hex(0x5A3D6E), 0.08);
         lib.addBitmap(art);
     }
 
