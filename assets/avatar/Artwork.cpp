@@ -168,7 +168,7 @@ void drawEars(Canvas& c, char sex, bool withNeck)
     if (withNeck) {
         cairo_pattern_t* p = cairo_pattern_create_linear(0, 488, 0, 512);
         cairo_pattern_add_color_stop_rgba(p, 0, 0, 0, 0, 0.0);
-        cairo_pattern_add_color_stop_rgba(p, 1, 0.35, 0.2, 0.12, 0.35);
+        cairo_pattern_add_color_stop_rgba(p, 1, 0.55, 0.3, 0.2, 0.14);
         cairo_set_source(cr, p);
         cairo_rectangle(cr, 0, 488, 512, 24);
         cairo_fill(cr);

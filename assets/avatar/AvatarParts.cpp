@@ -194,8 +194,8 @@ void addBareOrCloth(Wardrobe& w, char sex, const Outfit& o)
         body().lathe({{{0.0f, 29.4f, 0.0f}, 1.25f, 1.2f}, {{0.0f, 31.5f, 0.1f}, 1.2f, 1.15f}, {{0.0f, 33.5f, 0.2f}, 1.15f, 1.1f}}, 16,
                      {Rig::Chest, Rig::Neck, Rig::Head}, clothUv);
         if (o.shirt) {
-            auto rings = trunk(sex, 15.4f, 29.9f, 0.28f);
-            rings.push_back({{0.0f, 30.3f, 0.0f}, 1.55f, 1.5f});
+            auto rings = trunk(sex, 15.4f, 29.9f, 0.45f);
+            rings.push_back({{0.0f, 30.3f, 0.0f}, 1.7f, 1.65f});
             rings.push_back({{0.0f, 30.6f, 0.0f}, 1.4f, 1.35f});
             cloth().lathe(rings, 28, trunkBones, clothUv);
         }
@@ -233,12 +233,12 @@ void addBareOrCloth(Wardrobe& w, char sex, const Outfit& o)
             }
         }
         if (o.lower == Lower::Long || o.lower == Lower::Shorts)
-            cloth().lathe(trunk(sex, 13.3f, 18.8f, 0.24f), 28, trunkBones, clothUv);
+            cloth().lathe(trunk(sex, 13.3f, 18.8f, 0.22f), 28, trunkBones, clothUv);
         if (o.lower == Lower::Skirt || o.lower == Lower::Gown) {
             float hem = o.lower == Lower::Skirt ? 10.8f : 2.4f;
             float flare = o.lower == Lower::Skirt ? 1.6f : 3.4f;
             std::vector<MeshBuilder::Ring> rings;
-            auto waist = trunk(sex, 18.8f, 18.8f, 0.26f);
+            auto waist = trunk(sex, 18.8f, 18.8f, 0.3f);
             rings.push_back(waist.front());
             int steps = 10;
             for (int k = 1; k <= steps; ++k) {
@@ -252,12 +252,12 @@ void addBareOrCloth(Wardrobe& w, char sex, const Outfit& o)
         }
         if (o.underwear) {
             RgbaImage under = Artwork::underwear(sex);
-            w("under", "under.jpg", under).lathe(trunk(sex, 13.6f, 17.6f, 0.12f), 28, trunkBones, clothUv);
+            w("under", "under.jpg", under).lathe(trunk(sex, 13.6f, 17.6f, 0.2f), 28, trunkBones, clothUv);
         }
     }
     if (o.top && o.underwear && sex == 'w') {
         RgbaImage under = Artwork::underwear(sex);
-        w("under", "under.jpg", under).lathe(trunk(sex, 23.6f, 27.6f, 0.12f), 28, trunkBones, clothUv);
+        w("under", "under.jpg", under).lathe(trunk(sex, 23.6f, 27.6f, 0.2f), 28, trunkBones, clothUv);
     }
     if (o.feet) {
         for (float side : {1.0f, -1.0f}) {
@@ -332,7 +332,7 @@ PartModel AvatarParts::face(int style) const
     MeshBuilder head;
     head.ellipsoid(kSkullCentre, kSkullRadii, 28, 40, {Rig::Head}, headUv, scale);
     MeshBuilder upper;
-    headPatch(upper, style, 0.14f, -10.0f, 10.0f, -28.4f, -31.2f, Rig::Head);
+    headPatch(upper, style, 0.22f, -10.0f, 10.0f, -28.4f, -31.2f, Rig::Head);
     PartMesh faceMesh;
     faceMesh.name = "face";
     faceMesh.surfaces.push_back({"face", "face.jpg", Artwork::headTexture(sex_, style, true, true), head.build()});
@@ -340,10 +340,10 @@ PartModel AvatarParts::face(int style) const
     model.meshes.push_back(faceMesh);
 
     MeshBuilder lower;
-    headPatch(lower, style, 0.16f, -9.0f, 9.0f, -32.6f, -35.4f, Rig::Jaw);
+    headPatch(lower, style, 0.26f, -9.0f, 9.0f, -32.6f, -35.4f, Rig::Jaw);
     model.meshes.push_back({"xiaya", {{"xiaya", "xiaya.png", Artwork::teeth(false), lower.build()}}, {}});
     MeshBuilder tongue;
-    headPatch(tongue, style, 0.07f, -8.0f, 8.0f, -31.6f, -35.6f, Rig::Jaw);
+    headPatch(tongue, style, 0.11f, -8.0f, 8.0f, -31.6f, -35.6f, Rig::Jaw);
     model.meshes.push_back({"shetou", {{"shetou", "shetou.jpg", Artwork::tongue(), tongue.build()}}, {}});
     MeshBuilder glass;
     headPatch(glass, style, 0.9f, -58.0f, 58.0f, 18.0f, -14.0f, Rig::Head);

@@ -35,8 +35,11 @@ CameraKey camera(MotionLibrary::Kind kind, int frame, int frames)
         float yaw = 0.35f * std::sin(t);
         return {{100.0f * std::sin(yaw), 23.5f, 100.0f * std::cos(yaw)}, yaw};
     }
-    case MotionLibrary::Kind::Jump:
-        return {{0.0f, 24.0f + 1.5f * std::sin(t), 104.0f - 4.0f * std::sin(t)}, 0.0f};
+    case MotionLibrary::Kind::Jump: {
+        // Follows half of the body's rise so the jump stays in view.
+        float rise = MotionLibrary::pose(kind, frame, frames).rootOffset.y;
+        return {{0.0f, 24.0f + 0.5f * rise, 104.0f - 4.0f * std::sin(t)}, 0.0f};
+    }
     default:
         return {{0.0f, 23.5f, 100.0f}, 0.0f};
     }
