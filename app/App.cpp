@@ -1,6 +1,9 @@
 #include "app/App.h"
 
 #include "runtime/core/Log.h"
+#include "runtime/io/FileIO.h"
+#include "runtime/io/HttpClient.h"
+#include "runtime/io/Paths.h"
 
 namespace tovira {
 
@@ -17,6 +20,23 @@ void App::configure(const Settings& s)
     settings = s;
     WEB_PATH = s.assetBase;
     KEY = s.motionKey;
+}
+
+void App::startServices(rt::Loop& l, const Settings& s)
+{
+    configure(s);
+    loop = &l;
+    http = std::make_shared<rt::HttpClient>(l);
+    files = std::make_shared<rt::FileIO>(l);
+    paths = std::make_shared<const rt::Paths>(rt::Paths::forHome(s.home, s.packageDir));
+}
+
+void App::stopServices()
+{
+    http.reset();
+    files.reset();
+    paths.reset();
+    loop = nullptr;
 }
 
 void App::reset()

@@ -112,6 +112,11 @@ public:
 
     // Takes the settings: WEB_PATH from the asset base, KEY from the motion key.
     static void configure(const Settings& settings);
+    // configure(), then makes the services on this loop: the HTTP client, the
+    // file worker and the folders (home and package from the settings).
+    static void startServices(rt::Loop& loop, const Settings& settings);
+    // Lets go of the services; call before the loop is destroyed.
+    static void stopServices();
     // Puts every field of the application's state back to its launch value
     // (the settings and services stay); for tests that run several launches.
     static void reset();

@@ -5,7 +5,10 @@
 #include "app/main/load/LoadEvent.h"
 #include "app/vo/BackVo.h"
 
+#include "runtime/core/Clock.h"
 #include "runtime/core/EventDispatcher.h"
+#include "runtime/core/Loop.h"
+#include "runtime/io/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +126,27 @@ TEST(App, ResetGivesTheLaunchValuesAndConfigureTakesTheSettings)
 
     tovira::App::configure(tovira::Settings::defaults());
     tovira::App::reset();
+}
+
+TEST(App, ServicesFollowTheSettingsHomeAndPackage)
+{
+    rt::ManualClock clock;
+    rt::Loop loop(clock);
+    tovira::Settings s = tovira::Settings::defaults();
+    s.home = "/tmp/some-home";
+    s.packageDir = "/tmp/some-package";
+    tovira::App::startServices(loop, s);
+    ASSERT_NE(tovira::App::paths, nullptr);
+    EXPECT_EQ(tovira::App::paths->documents(), std::filesystem::path("/tmp/some-home/documents"));
+    EXPECT_EQ(tovira::App::paths->storage(), std::filesystem::path("/tmp/some-home/storage"));
+    EXPECT_EQ(tovira::App::paths->package(), std::filesystem::path("/tmp/some-package"));
+    EXPECT_EQ(tovira::App::loop, &loop);
+    EXPECT_NE(tovira::App::http, nullptr);
+    EXPECT_NE(tovira::App::files, nullptr);
+    tovira::App::stopServices();
+    EXPECT_EQ(tovira::App::http, nullptr);
+    EXPECT_EQ(tovira::App::loop, nullptr);
+    tovira::App::configure(tovira::Settings::defaults());
 }
 
 TEST(PersonalData, ResetClearsTheProfile)
