@@ -34,7 +34,8 @@ find_path(TINYGLTF_INCLUDE_DIR tiny_gltf.h REQUIRED)
 add_library(tovira_tinygltf INTERFACE)
 target_include_directories(tovira_tinygltf SYSTEM INTERFACE ${TINYGLTF_INCLUDE_DIR})
 
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# Debian's cpp-httplib is a compiled library whose ABI depends on its feature
+# macros: take both from its pkg-config file.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(tovira_httplib INTERFACE)
-target_include_directories(tovira_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_link_libraries(tovira_httplib INTERFACE Threads::Threads)
+target_link_libraries(tovira_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
