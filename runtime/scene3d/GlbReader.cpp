@@ -559,13 +559,21 @@ std::shared_ptr<Node> Builder::build(const std::string& rootName)
             if (!isChild[i])
                 roots.push_back(static_cast<int>(i));
     }
-    auto root = Node::create(rootName);
-    root->setModelRoot(true);
-    for (int index : roots) {
+    for (int index : roots)
         if (index < 0 || static_cast<std::size_t>(index) >= m_.nodes.size())
             fail("the scene names node " + std::to_string(index) + ", which does not exist");
-        root->addChild(makeNode(index, 0));
+    // A file with one top node gives that node as the root, so the root's
+    // direct children are the file's parts; several top nodes get a new root.
+    std::shared_ptr<Node> root;
+    if (roots.size() == 1) {
+        root = makeNode(roots.front(), 0);
+        root->setName(rootName);
+    } else {
+        root = Node::create(rootName);
+        for (int index : roots)
+            root->addChild(makeNode(index, 0));
     }
+    root->setModelRoot(true);
     readSkins();
     readAnimations();
     return root;

@@ -5,6 +5,8 @@
 namespace rt {
 
 // Reads glTF 2.0 binary files: the default scene's node tree with names and
+// rest transforms (its one top node, renamed, is the root; several top nodes
+// are put under a new root),
 // rest transforms, triangle meshes with one material per primitive, embedded
 // PNG/JPEG pictures kept under their file names, skins of at most 64 joints
 // with four influences per vertex, and node animations sampled to whole frames

@@ -173,6 +173,8 @@ std::vector<std::uint8_t> GlbFixture::bytes() const
     if (model.animations[0].channels.empty())
         model.animations.clear();
     model.buffers[0].uri.clear();
+    if (model.buffers[0].data.empty())
+        model.buffers.clear();
     tinygltf::TinyGLTF writer;
     std::ostringstream out;
     writer.WriteGltfSceneToStream(&model, out, false, true);

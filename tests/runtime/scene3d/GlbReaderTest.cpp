@@ -39,27 +39,39 @@ std::shared_ptr<Node> parse(const std::vector<std::uint8_t>& bytes, std::string*
 
 }  // namespace
 
-TEST(GlbReader, GivesARootNamedByTheCallerWithTheFilesTreeInOrder)
+TEST(GlbReader, GivesTheFilesTopNodeRenamedByTheCallerAsTheRootWithItsChildrenInOrder)
 {
     std::string error;
     auto root = parse(headFile(), &error);
     ASSERT_TRUE(root) << error;
     EXPECT_EQ(root->name(), "wface_0001");
     EXPECT_TRUE(root->isModelRoot());
-    ASSERT_EQ(root->children().size(), 1u);
-    const Node& head = *root->children()[0];
-    EXPECT_EQ(head.name(), "head_root");
-    ASSERT_EQ(head.children().size(), 2u);
-    EXPECT_EQ(head.children()[0]->name(), "face");
-    EXPECT_EQ(head.children()[1]->name(), "jaw");
-    EXPECT_FALSE(head.children()[0]->isModelRoot());
+    EXPECT_EQ(glm::vec3(root->localMatrix()[3]), glm::vec3(1, 2, -3));
+    ASSERT_EQ(root->children().size(), 2u);
+    EXPECT_EQ(root->children()[0]->name(), "face");
+    EXPECT_EQ(root->children()[1]->name(), "jaw");
+    EXPECT_FALSE(root->children()[0]->isModelRoot());
+    EXPECT_EQ(root->firstChildMesh(), root->find("face"));
+}
+
+TEST(GlbReader, PutsSeveralTopNodesUnderANewRoot)
+{
+    GlbFixture f;
+    f.addNode("one", -1);
+    f.addNode("two", -1);
+    std::string error;
+    auto root = GlbReader().parse(f.bytes(), "pair", &error);
+    ASSERT_TRUE(root) << error;
+    EXPECT_EQ(root->name(), "pair");
+    EXPECT_TRUE(root->isModelRoot());
+    ASSERT_EQ(root->children().size(), 2u);
+    EXPECT_EQ(root->children()[1]->name(), "two");
 }
 
 TEST(GlbReader, NegatesZOfPositionsAndTranslationsAndKeepsFacesFacingTheSameWay)
 {
     auto root = parse(headFile());
     ASSERT_TRUE(root);
-    EXPECT_EQ(glm::vec3(root->find("head_root")->localMatrix()[3]), glm::vec3(1, 2, -3));
     EXPECT_EQ(glm::vec3(root->find("glasses")->localMatrix()[3]), glm::vec3(0, 0, -0.5f));
     const auto* glasses = static_cast<const Mesh*>(root->find("glasses"));
     const Geometry& g = *glasses->geometry();
@@ -116,7 +128,7 @@ TEST(GlbReader, ReadsSkinsWithTheirJointsAndSkeletonRoot)
     auto& mesh = static_cast<SkinnedMesh&>(*skinned);
     ASSERT_EQ(mesh.joints().size(), 2u);
     EXPECT_EQ(mesh.joints()[1].lock()->name(), "spine");
-    EXPECT_EQ(mesh.skeletonRoot()->name(), "rig");
+    EXPECT_EQ(mesh.skeletonRoot()->name(), "wyifu_0001");
     EXPECT_TRUE(mesh.geometry()->skinned());
 }
 
