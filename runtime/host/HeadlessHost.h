@@ -1,0 +1,72 @@
+#pragma once
+
+#include "runtime/host/Host.h"
+#include "runtime/media/Image.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+// The host of tests and scripted runs: an offscreen screen of any size, a
+// ManualClock that moves one display frame (1000/60 ms) at a time, input
+// injected in screen pixels (top-left origin), screenshots of the composed
+// screen.
+//
+// Every injection queues its input and runs one display frame, which dispatches
+// it first; so `tap()` is two frames (press, then release).
+class HeadlessHost final : public Host {
+public:
+    // Null, with the reason, when no GL context can be made.
+    static std::unique_ptr<HeadlessHost> create(int widthPx, int heightPx, std::string* error = nullptr);
+
+    ManualClock& manualClock() { return clock_; }
+    std::uint64_t frameCount() const { return frames_; }
+
+    // One display frame.
+    void frame();
+    // Whole display frames covering `ms` of virtual time (at least one for ms > 0);
+    // stops early when the application asked to exit.
+    void advance(double ms);
+    // Runs frames until `done()` holds, waiting up to 2 ms of real time per frame
+    // for worker completions, so that virtual time moves on while workers answer.
+    // False when `realTimeout` of real time passed first (or the application
+    // asked to exit).
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds realTimeout);
+
+    void press(double px, double py);
+    void move(double px, double py);
+    void release(double px, double py);
+    void tap(double px, double py);
+    // Incremental zoom (scale factor per event) and rotation (degrees) about a point.
+    void pinch(double scale, double px, double py);
+    void rotate(double degrees, double px, double py);
+    // Key down, then key up, in one frame. An unprevented back key asks the
+    // application to exit with code 0, as a device does.
+    void key(int keyCode);
+    void type(std::string_view utf8);
+    void activate();
+    void deactivate();
+
+    // The composed screen now: straight RGBA, top row first.
+    Image screenshot();
+    bool writeScreenshot(const std::filesystem::path& file, std::string* error = nullptr);
+
+private:
+    HeadlessHost(std::unique_ptr<ManualClock> clock, std::unique_ptr<GlContext> gl, int widthPx, int heightPx);
+
+    void inject(std::function<void(Stage&)> input);
+
+    ManualClock& clock_;
+    std::uint64_t frames_ = 0;
+    double startMs_ = 0;
+    std::deque<std::function<void(Stage&)>> input_;
+};
+
+}  // namespace rt
