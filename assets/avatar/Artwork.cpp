@@ -404,9 +404,19 @@ RgbaImage Artwork::faceMask2d(char, int style)
     // Opaque face shape inside the 409-pixel strip at column 83: centre (288, 224), the
     // head texture's face ellipse scaled by 0.8.
     Canvas c(576, 573);
+    cairo_t* cr = c.cr();
     facePath(c, style, 288.0, 224.0, 141.0, 172.0);
     c.setColour(0xFFFFFF);
-    cairo_fill(c.cr());
+    cairo_fill(cr);
+    // The cut stops at the hairline, so on the face plane the hair's fringe stays in view.
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_move_to(cr, 0, 0);
+    cairo_line_to(cr, 576, 0);
+    cairo_line_to(cr, 576, 92);
+    cairo_curve_to(cr, 400, 92, 380, 112, 288, 112);
+    cairo_curve_to(cr, 196, 112, 176, 92, 0, 92);
+    cairo_close_path(cr);
+    cairo_fill(cr);
     return c.toImage();
 }
 
