@@ -1,4 +1,5 @@
 #include "runtime/display/BitmapData.h"
+#include "runtime/display/Sprite.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,40 @@ TEST(BitmapData, ImageRoundTripKeepsStraightColours)
     ASSERT_EQ(back.rgba.size(), img.rgba.size());
     for (std::size_t i = 0; i < img.rgba.size(); ++i)
         EXPECT_NEAR(back.rgba[i], img.rgba[i], i < 4 ? 0 : 1) << i;
+}
+
+TEST(BitmapData, DrawOfADisplayObjectUsesItsOwnSpaceThroughTheMatrix)
+{
+    auto layer = std::make_shared<Sprite>();
+    layer->setX(300);  // its own transform is ignored
+    layer->setScaleX(3);
+    layer->setVisible(false);  // and so is its own visibility
+    auto red = std::make_shared<Sprite>();
+    red->graphics().beginFill(0xFF0000);
+    red->graphics().drawRect(0, 0, 20, 20);
+    red->setX(10);
+    auto hidden = std::make_shared<Sprite>();
+    hidden->graphics().beginFill(0x00FF00);
+    hidden->graphics().drawRect(0, 0, 40, 40);
+    hidden->setVisible(false);
+    layer->addChild(red);
+    layer->addChild(hidden);
+
+    struct Case {
+        Matrix m;
+        int insideX, insideY, outsideX, outsideY;
+    };
+    const Case cases[] = {
+        {Matrix{}, 15, 5, 5, 5},
+        {Matrix{0.5, 0, 0, 0.5, 0, 0}, 7, 2, 16, 2},
+        {Matrix{1, 0, 0, 1, 20, 30}, 35, 35, 25, 25},
+    };
+    for (const Case& c : cases) {
+        BitmapData out(64, 64, false, 0xFFFFFFFF);
+        out.draw(*layer, c.m);
+        EXPECT_EQ(out.getPixel32(c.insideX, c.insideY), 0xFFFF0000u);
+        EXPECT_EQ(out.getPixel32(c.outsideX, c.outsideY), 0xFFFFFFFFu) << "hidden children are skipped";
+    }
 }
 
 }  // namespace
