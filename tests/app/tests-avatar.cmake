@@ -8,3 +8,8 @@ tovira_add_test(NAME test_app_avatar
   LIBS tovira_app_avatar PkgConfig::TOVIRA_TEST_HTTPLIB
   LABELS unit)
 target_include_directories(test_app_avatar PRIVATE ${CMAKE_SOURCE_DIR}/tests/runtime/scene3d)
+# Renders the default avatar of both sexes from the generated package (skips without it).
+tovira_add_test(NAME test_app_avatar_gl
+  SOURCES avatar/AvatarRenderTest.cpp
+  LIBS tovira_app_avatar
+  LABELS gl)
