@@ -30,7 +30,7 @@ std::vector<std::shared_ptr<rt::Node>> parts()
 
 std::shared_ptr<rt::TextureLayer> layerOf(const rt::BitmapData& bitmap)
 {
-    return std::make_shared<rt::TextureLayer>(rt::Texture::fromImage(bitmap.toImage()));
+    return std::make_shared<rt::TextureLayer>(rt::Texture::fromBitmap(bitmap));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "runtime/scene3d/Scene.h"
 
+#include "runtime/display/Stage.h"
 #include "runtime/scene3d/Camera.h"
 #include "runtime/scene3d/ModelReader.h"
 #include "runtime/scene3d/SceneRenderer.h"
@@ -54,6 +55,16 @@ std::shared_ptr<Node> Scene::parseModel(std::span<const std::uint8_t> bytes, con
         return nullptr;
     }
     return reader_->parse(bytes, rootName, error);
+}
+
+void Scene::setStage(const Stage* stage)
+{
+    lastSample_.reset();
+    if (stage == nullptr) {
+        pointerSource_ = nullptr;
+        return;
+    }
+    pointerSource_ = [stage] { return PointerSample{stage->mouseX(), stage->mouseY(), stage->pointerDown()}; };
 }
 
 void Scene::advanceTo(double nowMs)

@@ -77,6 +77,9 @@ public:
     Connection onPostRender(std::function<void()> listener) { return postRender_.connect(std::move(listener)); }
 
     // --- pointer, sampled once per update ---
+    // Reads the stage's last known pointer (design units) at every update. The
+    // stage must outlive the scene, or be unset with nullptr first.
+    void setStage(const Stage* stage);
     void setPointerSource(std::function<PointerSample()> source) { pointerSource_ = std::move(source); }
     const PointerState& pointer() const { return pointer_; }
 

@@ -1,5 +1,7 @@
 #include "runtime/scene3d/Texture.h"
 
+#include "runtime/display/BitmapData.h"
+
 #include <GLES3/gl3.h>
 
 namespace rt {
@@ -7,6 +9,11 @@ namespace rt {
 std::shared_ptr<Texture> Texture::fromImage(Image image, std::string name)
 {
     return std::shared_ptr<Texture>(new Texture(std::move(image), std::move(name)));
+}
+
+std::shared_ptr<Texture> Texture::fromBitmap(const BitmapData& bitmap, std::string name)
+{
+    return fromImage(bitmap.toImage(), std::move(name));
 }
 
 Texture::Texture(Image image, std::string name) : image_(std::move(image)), name_(std::move(name))

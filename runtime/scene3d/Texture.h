@@ -10,10 +10,13 @@ namespace rt {
 // A picture for the GPU. The pixels stay on the CPU until the first drawing
 // that uses them uploads them (a context must then be current); the GL texture
 // is freed with the last reference. Loop thread only.
+class BitmapData;
+
 class Texture {
 public:
     // `name` is the picture's file name for textures read from a model ("x.png").
     static std::shared_ptr<Texture> fromImage(Image image, std::string name = {});
+    static std::shared_ptr<Texture> fromBitmap(const BitmapData& bitmap, std::string name = {});
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;

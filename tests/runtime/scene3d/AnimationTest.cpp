@@ -1,3 +1,6 @@
+#include "runtime/core/Clock.h"
+#include "runtime/core/Loop.h"
+#include "runtime/display/Stage.h"
 #include "runtime/scene3d/Camera.h"
 #include "runtime/scene3d/Geometry.h"
 #include "runtime/scene3d/Mesh.h"
@@ -292,6 +295,28 @@ TEST(ScenePointer, EachUpdateSeesTheHitAndTheMovementSinceThePreviousUpdate)
     EXPECT_DOUBLE_EQ(seen[2].dy, -10);
     EXPECT_DOUBLE_EQ(seen[3].dx, 0);
     EXPECT_DOUBLE_EQ(seen[3].y, 190);
+}
+
+TEST(ScenePointer, FollowsTheStagesPointerInDesignUnits)
+{
+    rt::ManualClock clock;
+    rt::Loop loop(clock);
+    auto stage = std::make_shared<Stage>(loop);
+    stage->setScreenSize(320, 480);  // half the design size
+    Scene scene;
+    scene.setStage(stage.get());
+    scene.tick();
+    stage->handlePointerDown(50, 100);
+    scene.tick();
+    EXPECT_TRUE(scene.pointer().hit);
+    EXPECT_DOUBLE_EQ(scene.pointer().y, 200);
+    stage->handlePointerMove(75, 100);
+    scene.tick();
+    EXPECT_DOUBLE_EQ(scene.pointer().dx, 50);
+    stage->handlePointerUp(75, 100);
+    scene.tick();
+    EXPECT_FALSE(scene.pointer().down);
+    scene.setStage(nullptr);
 }
 
 TEST(SceneCamera, HasTheAppsLensAndWidthFromTheFieldOfView)
