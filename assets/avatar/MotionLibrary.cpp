@@ -155,7 +155,9 @@ std::vector<std::uint8_t> MotionLibrary::companionGlb(const std::string& code, c
 {
     GlbBuilder glb;
     int root = glb.addNode(code, -1);
-    int cam = glb.addNode("cam_1", root);
+    // The rest pose is the first frame: the app copies "cam_1" before the companion plays.
+    CameraKey first = camera(motion.kind, 0, motion.frames);
+    int cam = glb.addNode("cam_1", root, first.position, glm::angleAxis(first.yaw, glm::vec3(0.0f, 1.0f, 0.0f)));
     std::vector<GlbBuilder::Track> tracks;
     GlbBuilder::Track camMove{cam, GlbBuilder::Path::Translation, {}};
     GlbBuilder::Track camTurn{cam, GlbBuilder::Path::Rotation, {}};

@@ -407,6 +407,15 @@ TEST(AvatarPackage, everyMotionButThePhotoPoseHasACompanionWhoseCameraFramesTheF
             int cam = findNode(m, "cam_1");
             ASSERT_GE(cam, 0);
             EXPECT_NE(std::find(root.children.begin(), root.children.end(), cam), root.children.end());
+            // Before it plays, the companion's camera already frames the figure.
+            const auto& camNode = m.nodes[static_cast<std::size_t>(cam)];
+            ASSERT_EQ(camNode.translation.size(), 3u);
+            glm::quat rest(1.0f, 0.0f, 0.0f, 0.0f);
+            if (camNode.rotation.size() == 4)
+                rest = glm::quat(static_cast<float>(camNode.rotation[3]), static_cast<float>(camNode.rotation[0]),
+                                 static_cast<float>(camNode.rotation[1]), static_cast<float>(camNode.rotation[2]));
+            EXPECT_TRUE(framesTheFigure(glm::vec3(camNode.translation[0], camNode.translation[1], camNode.translation[2]), rest,
+                                        glm::vec3(0.0f)));
             auto tracks = tracksOf(m);
             auto motionFrames = tracksOf(base->model).begin()->second.times.size();
             const auto& move = tracks.at("cam_1/translation");
