@@ -251,9 +251,9 @@ void PackageBuilder::addJobs()
 std::string PackageBuilder::run()
 {
     std::error_code ec;
-    // Outputs of earlier runs could hold files that are now server-only.
+    // Outputs of earlier runs could hold files that are now server-only. res/images is
+    // only overwritten: other parts of the package may read from that folder too.
     fs::remove_all(options_.packageDir / "Public", ec);
-    fs::remove_all(options_.packageDir / "res" / "images", ec);
     fs::remove_all(options_.serverDir / "extra", ec);
     addJobs();
     std::atomic<std::size_t> next{0};
