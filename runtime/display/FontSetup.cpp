@@ -28,6 +28,7 @@ constexpr const char* kBuiltInConfig = R"(<?xml version="1.0"?>
     <prefer><family>Liberation Serif</family><family>WenQuanYi Micro Hei</family></prefer></alias>
   <alias binding="same"><family>黑体</family><prefer><family>WenQuanYi Micro Hei</family></prefer></alias>
   <alias binding="same"><family>SimHei</family><prefer><family>WenQuanYi Micro Hei</family></prefer></alias>
+  <alias binding="same"><family>Font3</family><prefer><family>WenQuanYi Micro Hei</family></prefer></alias>
   <alias><family>sans-serif</family>
     <prefer><family>Liberation Sans</family><family>WenQuanYi Micro Hei</family></prefer></alias>
   <alias><family>serif</family>
@@ -73,9 +74,10 @@ void release(State& s)
 void build(State& s)
 {
     s.config = FcConfigCreate();
-    const std::filesystem::path fontsDir = s.packageDir / "res" / "fonts";
-    const std::filesystem::path conf = fontsDir / "fonts.conf";
     std::error_code ec;
+    // fontconfig resolves relative names on its own search path, not the working folder.
+    const std::filesystem::path fontsDir = std::filesystem::absolute(s.packageDir / "res" / "fonts", ec);
+    const std::filesystem::path conf = fontsDir / "fonts.conf";
     bool loaded = false;
     if (std::filesystem::exists(conf, ec)) {
         loaded = FcConfigParseAndLoad(s.config, reinterpret_cast<const FcChar8*>(conf.c_str()), FcTrue) == FcTrue;

@@ -1,0 +1,231 @@
+#include "runtime/symbols/SymbolLibrary.h"
+
+#include "runtime/core/Log.h"
+#include "runtime/display/Bitmap.h"
+#include "runtime/display/Shape.h"
+#include "runtime/display/TextField.h"
+#include "runtime/media/ImageCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace rt {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFile(const fs::path& file, const std::vector<std::uint8_t>& bytes)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeText(const fs::path& file, const std::string& s)
+{
+    writeFile(file, std::vector<std::uint8_t>(s.begin(), s.end()));
+}
+
+std::vector<std::uint8_t> solidPng(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    Image img(w, h);
+    for (int i = 0; i < w * h; ++i) {
+        img.rgba[i * 4] = r;
+        img.rgba[i * 4 + 1] = g;
+        img.rgba[i * 4 + 2] = b;
+        img.rgba[i * 4 + 3] = 255;
+    }
+    return encodePng(img);
+}
+
+// A package with a two-frame button (a persistent named icon, a caption, a hit
+// circle), an icon symbol of three frames and an animated spinner.
+struct FixturePackage {
+    fs::path root = fs::temp_directory_path() / ("tovira-symbols-" + std::to_string(::getpid()) + "-" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+
+    FixturePackage()
+    {
+        fs::remove_all(root);
+        const fs::path sym = root / "res" / "symbols";
+        writeFile(sym / "Btn/f1.png", solidPng(120, 120, 255, 0, 0));
+        writeFile(sym / "Btn/f2.png", solidPng(120, 120, 0, 0, 255));
+        writeFile(sym / "Icon/f1.png", solidPng(10, 10, 1, 1, 1));
+        writeFile(sym / "Icon/f2.png", solidPng(20, 20, 2, 2, 2));
+        writeFile(sym / "Icon/f3.png", solidPng(30, 30, 3, 3, 3));
+        writeFile(root / "res/images/face_mask_w.png", solidPng(4, 2, 9, 8, 7));
+        writeFile(root / "res/images/wface_base.jpg", encodeJpeg(Image(8, 8), 90));
+        writeText(sym / "symbols.json", R"({"version":1,"symbols":{
+          "BtnPersonal":{"origin":[60,60],"play":null,"frames":[
+            {"layers":[{"kind":"bitmap","src":"Btn/f1.png","x":-60,"y":-60},
+                       {"kind":"symbol","name":"icon","symbol":"Icon","x":-5,"y":-5,"frame":2},
+                       {"kind":"text","name":"txt","x":-50,"y":30,"w":100,"h":30,"font":"Arial","size":20,
+                        "color":"#FFFFFF","bold":true,"align":"center","text":"OK","input":false,"maxChars":0},
+                       {"kind":"hit","shape":"circle","x":-60,"y":-60,"w":120,"h":120}]},
+            {"layers":[{"kind":"bitmap","src":"Btn/f2.png","x":-60,"y":-60},
+                       {"kind":"symbol","name":"icon","symbol":"Icon","x":-5,"y":-5,"frame":2},
+                       {"kind":"rect","x":0,"y":0,"w":10,"h":5,"color":"#000000","alpha":0},
+                       {"kind":"text","name":"entry","x":0,"y":0,"w":200,"h":40,"font":"Arial","size":30,
+                        "color":"#333333","bold":false,"align":"left","text":"","input":true,"maxChars":15}]}]},
+          "Icon":{"origin":[0,0],"play":null,"frames":[
+            {"layers":[{"kind":"bitmap","src":"Icon/f1.png","x":0,"y":0}]},
+            {"layers":[{"kind":"bitmap","src":"Icon/f2.png","x":0,"y":0}]},
+            {"layers":[{"kind":"bitmap","src":"Icon/f3.png","x":0,"y":0}]}]},
+          "MiniLoading":{"origin":[0,0],"play":{"fps":30,"loop":true},"frames":[
+            {"layers":[]},{"layers":[]}]},
+          "Loop":{"origin":[0,0],"play":null,"frames":[
+            {"layers":[{"kind":"symbol","name":"me","symbol":"Loop","x":0,"y":0,"frame":1}]}]}
+        }})");
+    }
+    ~FixturePackage() { fs::remove_all(root); }
+};
+
+TEST(SymbolLibrary, MakesAClipWithItsFramesAndNamedChildren)
+{
+    FixturePackage pkg;
+    std::string error;
+    auto lib = SymbolLibrary::fromPackage(pkg.root, &error);
+    ASSERT_TRUE(lib) << error;
+    auto btn = lib->makeSymbol("BtnPersonal");
+    ASSERT_TRUE(btn);
+    EXPECT_EQ(btn->totalFrames(), 2);
+    EXPECT_EQ(btn->currentFrame(), 1);
+    EXPECT_FALSE(btn->isPlaying());
+
+    auto* icon = btn->child<MovieClip>("icon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->currentFrame(), 2) << "the child symbol starts on the frame the layer names";
+    EXPECT_EQ(icon->x(), -5);
+    auto* txt = btn->child<TextField>("txt");
+    ASSERT_NE(txt, nullptr);
+    EXPECT_EQ(txt->text(), "OK");
+    EXPECT_EQ(*txt->defaultTextFormat().color, 0xFFFFFFu);
+    EXPECT_EQ(*txt->defaultTextFormat().align, TextAlign::Center);
+    EXPECT_TRUE(*txt->defaultTextFormat().bold);
+    EXPECT_EQ(txt->boxWidth(), 100);
+
+    // Coordinates are relative to the origin: the art spans -60..60.
+    const Rect b = btn->getBounds(btn.get());
+    EXPECT_EQ(b.x, -60);
+    EXPECT_EQ(b.width, 120);
+    ASSERT_TRUE(btn->hitArea());
+    EXPECT_EQ(btn->hitArea()->shape, HitArea::Shape::Circle);
+}
+
+TEST(SymbolLibrary, NamedChildrenKeepTheirStateAcrossTheParentsFrames)
+{
+    FixturePackage pkg;
+    auto lib = SymbolLibrary::fromPackage(pkg.root);
+    ASSERT_TRUE(lib);
+    auto btn = lib->makeSymbol("BtnPersonal");
+    auto* icon = btn->child<MovieClip>("icon");
+    icon->gotoAndStop(3);
+    btn->gotoAndStop(2);
+    EXPECT_EQ(btn->child<MovieClip>("icon"), icon);
+    EXPECT_EQ(icon->currentFrame(), 3);
+    EXPECT_EQ(btn->getChildByName("txt"), nullptr);
+    auto* entry = btn->child<TextField>("entry");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->type(), TextFieldType::Input);
+    EXPECT_EQ(entry->maxChars(), 15);
+    auto* art = dynamic_cast<Bitmap*>(btn->childAt(0));
+    ASSERT_NE(art, nullptr);
+    EXPECT_EQ(art->bitmapData()->getPixel(0, 0), 0x0000FFu) << "frame 2's own picture";
+    btn->gotoAndStop(1);
+    EXPECT_EQ(btn->child<MovieClip>("icon"), icon);
+}
+
+TEST(SymbolLibrary, InstancesShareDecodedPicturesButNotState)
+{
+    FixturePackage pkg;
+    auto lib = SymbolLibrary::fromPackage(pkg.root);
+    auto a = lib->makeSymbol("BtnPersonal"), b = lib->makeSymbol("BtnPersonal");
+    EXPECT_NE(a->child<MovieClip>("icon"), b->child<MovieClip>("icon"));
+    EXPECT_EQ(dynamic_cast<Bitmap*>(a->childAt(0))->bitmapData(), dynamic_cast<Bitmap*>(b->childAt(0))->bitmapData());
+}
+
+TEST(SymbolLibrary, AnimatedSymbolsPlayAtTheirRate)
+{
+    FixturePackage pkg;
+    auto lib = SymbolLibrary::fromPackage(pkg.root);
+    auto spinner = lib->makeSymbol("MiniLoading");
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isPlaying());
+    EXPECT_EQ(spinner->frameRate(), 30);
+    EXPECT_TRUE(spinner->looping());
+}
+
+TEST(SymbolLibrary, UnknownAndSelfNestingSymbolsGiveNothingWithALogLine)
+{
+    FixturePackage pkg;
+    auto lib = SymbolLibrary::fromPackage(pkg.root);
+    LogCapture log;
+    EXPECT_EQ(lib->makeSymbol("NoSuchThing"), nullptr);
+    EXPECT_TRUE(log.contains("NoSuchThing"));
+    auto loop = lib->makeSymbol("Loop");
+    ASSERT_TRUE(loop) << "the outer instances are made; the nesting is cut";
+    EXPECT_TRUE(log.contains("nests itself"));
+}
+
+TEST(SymbolLibrary, MakeImageReadsBuiltInPicturesByMemberName)
+{
+    FixturePackage pkg;
+    auto lib = SymbolLibrary::fromPackage(pkg.root);
+    struct Case {
+        const char* member;
+        bool found;
+        int width;
+    };
+    const Case cases[] = {
+        {"face_mask_w", true, 4},
+        {"wface_base", true, 8},
+        {"missing", false, 0},
+        {"../symbols/Btn/f1", false, 0},
+    };
+    LogCapture log;
+    for (const Case& c : cases) {
+        auto bmp = lib->makeImage(c.member);
+        EXPECT_EQ(bool(bmp), c.found) << c.member;
+        if (bmp) {
+            EXPECT_EQ(bmp->width(), c.width);
+        }
+    }
+    auto mask = lib->makeImage("face_mask_w");
+    EXPECT_EQ(mask->getPixel32(0, 0), 0xFF090807u);
+    mask->fillRect(mask->rect(), 0);
+    EXPECT_EQ(lib->makeImage("face_mask_w")->getPixel32(0, 0), 0xFF090807u) << "each call gives its own bitmap";
+}
+
+TEST(SymbolLibrary, ABrokenManifestIsReportedNotLoaded)
+{
+    struct Case {
+        const char* what;
+        std::string manifest;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", "{nope"},
+        {"wrong version", R"({"version":2,"symbols":{}})"},
+        {"no frames", R"({"version":1,"symbols":{"A":{"origin":[0,0],"frames":[]}}})"},
+        {"a layer that is not an object", R"({"version":1,"symbols":{"A":{"frames":[{"layers":[3]}]}}})"},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = fs::temp_directory_path() / ("tovira-bad-symbols-" + std::to_string(::getpid()));
+        writeText(dir / "symbols.json", c.manifest);
+        std::string error;
+        LogCapture log;
+        EXPECT_EQ(SymbolLibrary::load(dir, &error), nullptr) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+        fs::remove_all(dir);
+    }
+    std::string error;
+    LogCapture log;
+    EXPECT_EQ(SymbolLibrary::load("/nonexistent/tovira", &error), nullptr);
+    EXPECT_NE(error.find("cannot read"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rt
