@@ -3,3 +3,7 @@ tovira_add_test(NAME test_app_debug_log
   SOURCES shell/JDebugerTest.cpp
   LIBS tovira_app_shell
   LABELS unit)
+tovira_add_test(NAME test_app_shell
+  SOURCES shell/GameViewTest.cpp shell/GameViewRecordTest.cpp shell/WidgetsTest.cpp
+  LIBS tovira_app_shell
+  LABELS unit)
