@@ -307,7 +307,7 @@ glm::vec2 headUv(const glm::vec3& p, const glm::vec3&, float around)
     return {std::clamp(u, 0.004f, 0.996f), std::clamp(v, 0.004f, 0.996f)};
 }
 
-// A piece of a shell just off the head surface, its picture spread over the given
+// A patch of a shell just off the head surface, its picture spread over the given
 // longitude and latitude window.
 void headPatch(MeshBuilder& b, int style, float offset, float lon0, float lon1, float latTop, float latBottom, int bone)
 {
