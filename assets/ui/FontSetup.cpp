@@ -1,5 +1,6 @@
 #include "assets/ui/FontSetup.h"
 
+#include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
@@ -94,6 +95,12 @@ std::string FontSetup::useForDrawing(const std::filesystem::path& fontsDir)
     pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map));
     g_object_unref(map);
     return {};
+}
+
+void FontSetup::endDrawing()
+{
+    pango_cairo_font_map_set_default(nullptr);
+    cairo_debug_reset_static_data();
 }
 
 }  // namespace tovira::assets

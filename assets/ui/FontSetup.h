@@ -21,6 +21,10 @@ public:
     // Makes pango draw through the packaged configuration so the art lays out the same on
     // every machine. Call once, before any text is drawn. Returns an error text, empty on success.
     static std::string useForDrawing(const std::filesystem::path& fontsDir);
+
+    // Drops the font map and cairo's font caches. Every canvas must be gone already, and no
+    // text may be drawn afterwards.
+    static void endDrawing();
 };
 
 }  // namespace tovira::assets

@@ -13,6 +13,37 @@
 namespace fs = std::filesystem;
 using namespace tovira::assets;
 
+// fontconfig keeps a few bytes of its own start-up state for the life of the process; under
+// the address sanitizer that would count as a leak of ours and fail the build.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+// Draws everything; returns an error text, empty on success.
+std::string drawPackage(const fs::path& packageDir)
+{
+    SymbolLibrary lib(packageDir / "res" / "symbols");
+    addCommonSymbols(lib);
+    addScreenSymbols(lib);
+    addShopSymbols(lib);
+    addPhotoSymbols(lib);
+    if (!lib.write())
+        return lib.error();
+
+    ArtCanvas icon(144, 144);
+    drawAppIcon(icon);
+    const fs::path iconFile = packageDir / "icons" / "144.png";
+    if (!icon.writePng(iconFile))
+        return "cannot write " + iconFile.string();
+    std::cout << "tovira-assets-ui: " << lib.names().size() << " symbols in " << lib.directory() << '\n';
+    return {};
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     CLI::App cli { "Draws the interface art of the Tovira package" };
@@ -29,37 +60,23 @@ int main(int argc, char** argv)
     fs::remove_all(symbolsDir, ec);
     fs::remove_all(fontsDir, ec);
     fs::create_directories(symbolsDir, ec);
-    fs::create_directories(packageDir / "icons", ec);
+    if (!ec)
+        fs::create_directories(packageDir / "icons", ec);
     if (ec) {
-        std::cerr << "tovira-assets-ui: cannot create " << symbolsDir << ": " << ec.message() << '\n';
+        std::cerr << "tovira-assets-ui: cannot create the package folders in " << packageDir << ": " << ec.message() << '\n';
         return 1;
     }
 
-    if (std::string err = FontSetup::writePackage(fontsDir, captionFont); !err.empty()) {
+    std::string err = FontSetup::writePackage(fontsDir, captionFont);
+    if (err.empty())
+        err = FontSetup::useForDrawing(fontsDir);
+    if (err.empty()) {
+        err = drawPackage(packageDir);
+        FontSetup::endDrawing();
+    }
+    if (!err.empty()) {
         std::cerr << "tovira-assets-ui: " << err << '\n';
         return 1;
     }
-    if (std::string err = FontSetup::useForDrawing(fontsDir); !err.empty()) {
-        std::cerr << "tovira-assets-ui: " << err << '\n';
-        return 1;
-    }
-
-    SymbolLibrary lib(symbolsDir);
-    addCommonSymbols(lib);
-    addScreenSymbols(lib);
-    addShopSymbols(lib);
-    addPhotoSymbols(lib);
-    if (!lib.write()) {
-        std::cerr << "tovira-assets-ui: " << lib.error() << '\n';
-        return 1;
-    }
-
-    ArtCanvas icon(144, 144);
-    drawAppIcon(icon);
-    if (!icon.writePng(packageDir / "icons" / "144.png")) {
-        std::cerr << "tovira-assets-ui: cannot write " << packageDir / "icons" / "144.png" << '\n';
-        return 1;
-    }
-    std::cout << "tovira-assets-ui: " << lib.names().size() << " symbols in " << symbolsDir << '\n';
     return 0;
 }
