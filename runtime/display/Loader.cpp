@@ -1,0 +1,74 @@
+#include "runtime/display/Loader.h"
+
+#include "runtime/core/Loop.h"
+#include "runtime/display/IOErrorEvent.h"
+#include "runtime/io/FileIO.h"
+#include "runtime/media/ImageCodec.h"
+
+#include <vector>
+
+namespace rt {
+
+Loader::Loader(Loop& loop) : loop_(loop) {}
+
+void Loader::load(const std::filesystem::path& file, FileIO& io)
+{
+    const std::uint64_t ticket = ++ticket_;
+    std::weak_ptr<DisplayObject> weak = weak_from_this();
+    io.readFile(file, [weak, ticket, name = file.string()](Result<Bytes> r) {
+        auto self = std::static_pointer_cast<Loader>(weak.lock());
+        if (!self)
+            return;
+        if (!r)
+            self->fail(ticket, "cannot read " + name + ": " + r.error().message);
+        else
+            self->finish(ticket, r.value(), name);
+    });
+}
+
+void Loader::loadBytes(std::span<const std::uint8_t> bytes)
+{
+    const std::uint64_t ticket = ++ticket_;
+    std::weak_ptr<DisplayObject> weak = weak_from_this();
+    loop_.post([weak, ticket, copy = std::vector<std::uint8_t>(bytes.begin(), bytes.end())] {
+        if (auto self = std::static_pointer_cast<Loader>(weak.lock()))
+            self->finish(ticket, copy, "bytes");
+    });
+}
+
+void Loader::close() { ++ticket_; }
+
+void Loader::setSmoothing(bool on)
+{
+    smoothing_ = on;
+    if (content_)
+        content_->setSmoothing(on);
+}
+
+void Loader::finish(std::uint64_t ticket, std::span<const std::uint8_t> bytes, const std::string& source)
+{
+    if (ticket != ticket_)
+        return;
+    std::string why;
+    auto image = decodeImage(bytes, &why);
+    if (!image) {
+        fail(ticket, "cannot decode " + source + ": " + why);
+        return;
+    }
+    if (content_ && content_->parent() == this)
+        removeChild(content_.get());
+    content_ = std::make_shared<Bitmap>(BitmapData::fromImage(*image), smoothing_ ? Smoothing::Yes : Smoothing::No);
+    addChild(content_);
+    Event e("complete");
+    dispatchEvent(e);
+}
+
+void Loader::fail(std::uint64_t ticket, const std::string& text)
+{
+    if (ticket != ticket_)
+        return;
+    IOErrorEvent e(text);
+    dispatchEvent(e);
+}
+
+}  // namespace rt

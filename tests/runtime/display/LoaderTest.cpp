@@ -1,0 +1,100 @@
+#include "StageFixture.h"
+
+#include "runtime/display/IOErrorEvent.h"
+#include "runtime/display/Loader.h"
+#include "runtime/io/FileIO.h"
+#include "runtime/media/ImageCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <unistd.h>
+
+namespace rt {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LoaderFixture : testing::StageFixture {
+    FileIO io{loop};
+    fs::path dir = fs::temp_directory_path() / ("tovira-loader-" + std::to_string(::getpid()));
+    std::vector<std::string> heard;
+
+    LoaderFixture() { fs::create_directories(dir); }
+    ~LoaderFixture() { fs::remove_all(dir); }
+
+    std::shared_ptr<Loader> makeLoader()
+    {
+        auto l = std::make_shared<Loader>(loop);
+        l->on("complete", [this](Event&) { heard.push_back("complete"); });
+        l->on<IOErrorEvent>("ioError", [this](IOErrorEvent& e) { heard.push_back("ioError " + e.text()); });
+        return l;
+    }
+
+    void pumpUntilHeard()
+    {
+        for (int i = 0; i < 200 && heard.empty(); ++i) {
+            loop.waitForPosted(std::chrono::milliseconds(20));
+            loop.runPosted();
+        }
+    }
+};
+
+TEST(Loader, ShowsALoadedPictureAsItsBitmapChild)
+{
+    LoaderFixture f;
+    Image img(3, 2);
+    img.rgba.assign(img.rgba.size(), 200);
+    FileIO::writeNow(f.dir / "pic.png", encodePng(img));
+    auto loader = f.makeLoader();
+    loader->setSmoothing(true);
+    loader->load(f.dir / "pic.png", f.io);
+    EXPECT_TRUE(f.heard.empty()) << "completion comes from the loop";
+    f.pumpUntilHeard();
+    ASSERT_EQ(f.heard, std::vector<std::string>{"complete"});
+    ASSERT_NE(loader->content(), nullptr);
+    EXPECT_TRUE(loader->content()->smoothing());
+    EXPECT_EQ(loader->bitmapData()->width(), 3);
+    EXPECT_EQ(loader->width(), 3);
+}
+
+TEST(Loader, ReportsUnreadableAndUndecodableFilesAsIoErrors)
+{
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string contents;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"missing", "none.png", "", "cannot read"},
+        {"not a picture", "text.png", "hello", "cannot decode"},
+    };
+    for (const Case& c : cases) {
+        LoaderFixture f;
+        if (!c.contents.empty())
+            FileIO::writeNow(f.dir / c.file, std::vector<std::uint8_t>(c.contents.begin(), c.contents.end()));
+        auto loader = f.makeLoader();
+        loader->load(f.dir / c.file, f.io);
+        f.pumpUntilHeard();
+        ASSERT_EQ(f.heard.size(), 1u) << c.what;
+        EXPECT_NE(f.heard[0].find(c.says), std::string::npos) << f.heard[0];
+        EXPECT_EQ(loader->content(), nullptr);
+    }
+}
+
+TEST(Loader, CloseDropsTheLoadInFlight)
+{
+    LoaderFixture f;
+    Image img(1, 1);
+    auto loader = f.makeLoader();
+    loader->loadBytes(encodePng(img));
+    loader->close();
+    f.loop.runPosted();
+    EXPECT_TRUE(f.heard.empty());
+    EXPECT_EQ(loader->content(), nullptr);
+}
+
+}  // namespace
+}  // namespace rt
