@@ -10,4 +10,5 @@ target_include_directories(tovira_app_shell PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tovira_app_shell
   PUBLIC rt_core rt_device rt_display tovira_app_core nlohmann_json::nlohmann_json
   PRIVATE tovira_warnings)
-target_link_libraries(tovira_app INTERFACE tovira_app_shell)
+# The window host is for the executable; the libraries never know which host runs them.
+target_link_libraries(tovira_app INTERFACE tovira_app_shell rt_host)
