@@ -162,12 +162,14 @@ std::vector<float> Builder::readFloats(int accessorIndex, int want, const char* 
     const std::vector<unsigned char>& data = m_.buffers[static_cast<std::size_t>(view.buffer)].data;
     const std::size_t element = static_cast<std::size_t>(components) * static_cast<std::size_t>(size);
     const std::size_t stride = view.byteStride != 0 ? view.byteStride : element;
-    if (stride < element || a.count > 50'000'000)
+    if (stride < element || stride > 252 || a.count > 50'000'000)
         fail(std::string(what) + " has an impossible layout");
-    const std::size_t start = view.byteOffset + a.byteOffset;
     const std::size_t span = (a.count - 1) * stride + element;
-    if (a.byteOffset + span > view.byteLength || view.byteOffset + view.byteLength > data.size() || start < view.byteOffset)
+    // Written as subtractions so that huge offsets cannot wrap around.
+    if (view.byteLength > data.size() || view.byteOffset > data.size() - view.byteLength ||
+        a.byteOffset > view.byteLength || span > view.byteLength - a.byteOffset)
         fail(std::string(what) + " reaches beyond the end of its buffer");
+    const std::size_t start = view.byteOffset + a.byteOffset;
     out.resize(a.count * static_cast<std::size_t>(components));
     for (std::size_t i = 0; i < a.count; ++i) {
         const unsigned char* p = data.data() + start + i * stride;

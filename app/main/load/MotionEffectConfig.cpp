@@ -74,8 +74,10 @@ void MotionEffectConfig::loadConfigSource()
             return;
         }
         App::motionEffectInfos = std::move(*table);
-        if (callback_)
-            callback_();
+        // The callback may drop this reader: keep the function alive on the stack.
+        const std::function<void()> callback = callback_;
+        if (callback)
+            callback();
     });
 }
 
