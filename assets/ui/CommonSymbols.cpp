@@ -203,45 +203,9 @@ void sliders(SymbolLibrary& lib)
     }
 }
 
-// Bar and knob of a two-position switch; the knob is half as wide as the bar.
-void toggleParts(SymbolLibrary& lib, const char* barName, const char* knobName, double w, double h, const char* font,
-    double size, const char* captionLeft, const char* captionRight)
-{
-    lib.beginSymbol(barName, 0, 0);
-    for (const Theme& t : kThemes) {
-        lib.beginFrame();
-        ArtCanvas art(static_cast<int>(w), static_cast<int>(h));
-        art.pill(1, 1, w - 2, h - 2);
-        art.fill(t.page.lighter(0.2), 1, true);
-        art.stroke(t.accent, 2, 0.45);
-        cairo_save(art.cr());
-        art.pill(1, 1, w - 2, h - 2);
-        cairo_clip(art.cr());
-        art.pill(-4, -h * 0.6, w + 8, h * 0.75);
-        art.shadow(8, 0, 2, 0.16);
-        cairo_new_path(art.cr());
-        cairo_restore(art.cr());
-        if (captionLeft) {
-            art.text(captionLeft, 0, 0, w / 2, h, { .size = size * 0.9, .colour = t.accent, .alpha = 0.55 });
-            art.text(captionRight, w / 2, 0, w / 2, h, { .size = size * 0.9, .colour = t.accent, .alpha = 0.55 });
-        }
-        lib.addBitmap(art);
-    }
-    lib.beginSymbol(knobName, 0, 0);
-    const double kw = w / 2;
-    for (const Theme& t : kThemes) {
-        lib.beginFrame();
-        ArtCanvas art(static_cast<int>(kw), static_cast<int>(h));
-        drawButtonFace(art, 3, 3, kw - 6, h - 7, (h - 7) / 2, t.accent);
-        lib.addBitmap(art);
-        lib.addText({ .name = "txt", .x = 0, .y = (h - size * 1.5) / 2 - 1, .w = kw, .h = size * 1.5, .font = font,
-            .size = size, .colour = 0xFFFFFF, .bold = true, .align = Align::Center });
-    }
-}
-
 void uiToggle(SymbolLibrary& lib)
 {
-    toggleParts(lib, "ToggleBar", "ToggleKnob", 160, 50, "黑体", 20, nullptr, nullptr);
+    addToggleParts(lib, "ToggleBar", "ToggleKnob", 160, 50, "黑体", 20, nullptr, nullptr);
     lib.beginSymbol("UIToggle", 0, 0);
     lib.beginFrame();
     lib.addChild("toggleBar", "ToggleBar", 0, 0);
@@ -349,11 +313,39 @@ void addCommonSymbols(SymbolLibrary& lib)
     accountFrame(lib);
 }
 
-// Used by the photo screens' face-mode switch and the caption editor.
 void addToggleParts(SymbolLibrary& lib, const char* barName, const char* knobName, double w, double h, const char* font,
     double size, const char* captionLeft, const char* captionRight)
 {
-    toggleParts(lib, barName, knobName, w, h, font, size, captionLeft, captionRight);
+    lib.beginSymbol(barName, 0, 0);
+    for (const Theme& t : kThemes) {
+        lib.beginFrame();
+        ArtCanvas art(static_cast<int>(w), static_cast<int>(h));
+        art.pill(1, 1, w - 2, h - 2);
+        art.fill(t.page.lighter(0.2), 1, true);
+        art.stroke(t.accent, 2, 0.45);
+        cairo_save(art.cr());
+        art.pill(1, 1, w - 2, h - 2);
+        cairo_clip(art.cr());
+        art.pill(-4, -h * 0.6, w + 8, h * 0.75);
+        art.shadow(8, 0, 2, 0.16);
+        cairo_new_path(art.cr());
+        cairo_restore(art.cr());
+        if (captionLeft) {
+            art.text(captionLeft, 0, 0, w / 2, h, { .size = size * 0.9, .colour = t.accent, .alpha = 0.55 });
+            art.text(captionRight, w / 2, 0, w / 2, h, { .size = size * 0.9, .colour = t.accent, .alpha = 0.55 });
+        }
+        lib.addBitmap(art);
+    }
+    lib.beginSymbol(knobName, 0, 0);
+    const double kw = w / 2;
+    for (const Theme& t : kThemes) {
+        lib.beginFrame();
+        ArtCanvas art(static_cast<int>(kw), static_cast<int>(h));
+        drawButtonFace(art, 3, 3, kw - 6, h - 7, (h - 7) / 2, t.accent);
+        lib.addBitmap(art);
+        lib.addText({ .name = "txt", .x = 0, .y = (h - size * 1.5) / 2 - 1, .w = kw, .h = size * 1.5, .font = font,
+            .size = size, .colour = 0xFFFFFF, .bold = true, .align = Align::Center });
+    }
 }
 
 }  // namespace tovira::assets

@@ -9,14 +9,13 @@ void addScreenSymbols(SymbolLibrary& lib);   // splash, guide, login, sex toggle
 void addShopSymbols(SymbolLibrary& lib);     // shop panel, tabs, cells, share icons, caption editor and entry panel
 void addPhotoSymbols(SymbolLibrary& lib);    // photo screens, galleries, GIF pop-up and its share buttons
 
+// Bar and knob symbols of a drag switch (the knob half as wide as the bar), each with a
+// female and a male frame; the knob holds the caption text field `txt`. The bar may show
+// faint captions of both positions (null for none).
+void addToggleParts(SymbolLibrary& lib, const char* barName, const char* knobName, double w, double h, const char* font,
+    double size, const char* captionLeft, const char* captionRight);
+
 // The 144 x 144 application icon.
 void drawAppIcon(ArtCanvas& art);
 
-}  // namespace tovira::assets
-
-namespace tovira::assets {
-// Bar and knob symbols of a drag switch (the knob half as wide as the bar), each with a
-// female and a male frame; the knob holds the caption text field `txt`.
-void addToggleParts(SymbolLibrary& lib, const char* barName, const char* knobName, double w, double h, const char* font,
-    double size, const char* captionLeft, const char* captionRight);
 }  // namespace tovira::assets
