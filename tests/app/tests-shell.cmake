@@ -7,3 +7,7 @@ tovira_add_test(NAME test_app_shell
   SOURCES shell/GameViewTest.cpp shell/GameViewRecordTest.cpp shell/WidgetsTest.cpp
   LIBS tovira_app_shell
   LABELS unit)
+tovira_add_test(NAME test_app_stage_composition
+  SOURCES shell/StageCompositionTest.cpp
+  LIBS tovira_app_shell rt_host rt_symbols rt_media
+  LABELS gl)
