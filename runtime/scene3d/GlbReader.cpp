@@ -456,6 +456,9 @@ glm::vec4 sampleAt(const std::vector<float>& times, const std::vector<float>& va
         return value(keys - 1);
     const auto upper = static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), static_cast<float>(t)) -
                                                 times.begin());
+    // t is compared as a float: at the last key it may round onto it.
+    if (upper >= keys)
+        return value(keys - 1);
     const std::size_t lower = upper - 1;
     if (step)
         return value(lower);
