@@ -223,10 +223,10 @@ DisplayObject::Hit DisplayObject::findTarget(Point local)
 {
     if (!hitContent(local))
         return {};
-    if (!interactive())
+    // Shapes, bitmaps and objects that take no pointer input themselves leave
+    // the press to their parent.
+    if (!interactive() || !mouseEnabled_)
         return {true, nullptr};
-    if (!mouseEnabled_)
-        return {};  // takes no pointer input: transparent
     return {true, this};
 }
 

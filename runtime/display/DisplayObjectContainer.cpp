@@ -172,10 +172,8 @@ Rect DisplayObjectContainer::localBounds() const
         Matrix m = c->transform();
         if (const auto& sr = c->scrollRect())
             m = m * Matrix::translation(-sr->x, -sr->y);
-        if (cb.width == 0 && cb.height == 0 && !dynamic_cast<const DisplayObjectContainer*>(c.get()))
-            continue;
         if (cb.width == 0 && cb.height == 0)
-            continue;
+            continue;  // nothing drawn: no extent to add
         r = r.united(m.mapRect(cb));
     }
     return r;

@@ -13,7 +13,7 @@ namespace rt {
 
 namespace {
 
-// A sliding box average of `radius`-wide windows over one line of alpha values.
+// A sliding box average, `size` samples wide, over one line of alpha values.
 void boxBlurLine(const std::uint8_t* in, std::uint8_t* out, int n, int step, int size)
 {
     if (size <= 1) {

@@ -156,6 +156,28 @@ TEST(StageHitTesting, MouseFlagsDecideWhoTakesThePointer)
     }
 }
 
+TEST(StageHitTesting, PressesOnATextFieldThatTakesNoPointerInputReachItsClip)
+{
+    StageFixture f;
+    auto under = box("under", 0, 0, 300, 300);
+    auto clip = std::make_shared<Sprite>();
+    clip->setName("clip");
+    auto caption = std::make_shared<TextField>();
+    caption->setWidth(100);
+    caption->setHeight(40);
+    caption->setMouseEnabled(false);
+    clip->addChild(caption);
+    clip->setX(50);
+    clip->setY(50);
+    f.stage->addChild(under);
+    f.stage->addChild(clip);
+    EXPECT_EQ(f.stage->targetAt({60, 60})->name(), "clip");
+    // A container that takes no pointer input, nor do its children, lets taps through.
+    clip->setMouseEnabled(false);
+    clip->setMouseChildren(false);
+    EXPECT_EQ(f.stage->targetAt({60, 60})->name(), "under");
+}
+
 TEST(StagePointer, ClickIsAPressAndReleaseOnTheSameTargetAndBubbles)
 {
     Scene s;
