@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <thread>
 
@@ -18,6 +19,8 @@ struct SdlHost::InputState {
     bool mouseDown = false;
     bool fingerDown = false;
     SDL_FingerID primaryFinger = 0;
+    // Every finger on the screen, in pixels: the zoom is measured from these.
+    std::map<SDL_FingerID, Point> fingers;
     double gestureDistance = 0;
     bool active = true;
 };
@@ -128,6 +131,7 @@ void SdlHost::handleEvent(const SDL_Event& e)
         }
         break;
     case SDL_FINGERDOWN:
+        in.fingers[e.tfinger.fingerId] = {e.tfinger.x * screenWidth(), e.tfinger.y * screenHeight()};
         in.gestureDistance = 0;
         if (!in.fingerDown && !in.mouseDown) {
             in.fingerDown = true;
@@ -136,10 +140,12 @@ void SdlHost::handleEvent(const SDL_Event& e)
         }
         break;
     case SDL_FINGERMOTION:
+        in.fingers[e.tfinger.fingerId] = {e.tfinger.x * screenWidth(), e.tfinger.y * screenHeight()};
         if (in.fingerDown && e.tfinger.fingerId == in.primaryFinger)
             s.handlePointerMove(e.tfinger.x * screenWidth(), e.tfinger.y * screenHeight());
         break;
     case SDL_FINGERUP:
+        in.fingers.erase(e.tfinger.fingerId);
         in.gestureDistance = 0;
         if (in.fingerDown && e.tfinger.fingerId == in.primaryFinger) {
             in.fingerDown = false;
@@ -153,16 +159,19 @@ void SdlHost::handleEvent(const SDL_Event& e)
         const double cy = e.mgesture.y * screenHeight();
         // The zoom is the ratio of the fingers' mean distance from their centre
         // between two gesture events, measured in pixels.
-        const int fingers = SDL_GetNumTouchFingers(e.mgesture.touchId);
-        double sum = 0;
-        int counted = 0;
-        for (int i = 0; i < fingers; ++i) {
-            if (const SDL_Finger* f = SDL_GetTouchFinger(e.mgesture.touchId, i)) {
-                sum += std::hypot(f->x * screenWidth() - cx, f->y * screenHeight() - cy);
-                ++counted;
-            }
+        double mx = 0, my = 0;
+        for (const auto& [id, p] : in.fingers) {
+            mx += p.x;
+            my += p.y;
         }
-        const double distance = counted ? sum / counted : 0;
+        const auto counted = static_cast<double>(in.fingers.size());
+        double distance = 0;
+        if (counted >= 2) {
+            mx /= counted;
+            my /= counted;
+            for (const auto& [id, p] : in.fingers)
+                distance += std::hypot(p.x - mx, p.y - my) / counted;
+        }
         if (in.gestureDistance > 0 && distance > 0) {
             const double scale = distance / in.gestureDistance;
             if (scale != 1.0)

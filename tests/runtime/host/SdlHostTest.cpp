@@ -1,12 +1,16 @@
 #include "runtime/host/SdlHost.h"
 
+#include "runtime/display/GestureEvent.h"
 #include "runtime/display/KeyboardEvent.h"
 #include "runtime/display/Stage.h"
+#include "runtime/display/TextField.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,101 @@ TEST_F(SdlHostTest, TheMouseDrivesThePointerInDesignUnits)
     push(mouseButton(SDL_MOUSEBUTTONUP, 100, 50));
     EXPECT_TRUE(host_->runFrame());
     EXPECT_FALSE(host_->stage().pointerDown());
+}
+
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+SDL_Event gesture(float dTheta)
+{
+    SDL_Event e{};
+    e.type = SDL_MULTIGESTURE;
+    e.mgesture.touchId = 1;
+    e.mgesture.numFingers = 2;
+    e.mgesture.dTheta = dTheta;
+    e.mgesture.x = 0.5f;
+    e.mgesture.y = 0.5f;
+    return e;
+}
+
+TEST_F(SdlHostTest, TheFirstFingerIsThePointerAndTwoFingersZoomAndRotate)
+{
+    std::vector<double> zooms, turns;
+    rt::ScopedConnection zoom = host_->stage().on<rt::GestureEvent>(
+        "gestureZoom", [&](rt::GestureEvent& e) { zooms.push_back(e.scaleX()); });
+    rt::ScopedConnection turn = host_->stage().on<rt::GestureEvent>(
+        "gestureRotate", [&](rt::GestureEvent& e) { turns.push_back(e.rotation()); });
+
+    push(finger(SDL_FINGERDOWN, 1, 0.25f, 0.25f));
+    EXPECT_TRUE(host_->runFrame());
+    EXPECT_TRUE(host_->stage().pointerDown());
+    EXPECT_NEAR(host_->stage().mouseX(), 160, 1e-3);  // 80 px at half scale
+    EXPECT_NEAR(host_->stage().mouseY(), 240, 1e-3);
+
+    push(finger(SDL_FINGERDOWN, 2, 0.75f, 0.75f));
+    push(gesture(0));
+    // The second finger moves away: the fingers' spread grows by a quarter.
+    push(finger(SDL_FINGERMOTION, 2, 0.875f, 0.875f));
+    push(gesture(static_cast<float>(std::numbers::pi / 18)));
+    EXPECT_TRUE(host_->runFrame());
+    ASSERT_EQ(zooms.size(), 1u);
+    EXPECT_NEAR(zooms[0], 1.25, 1e-4);
+    ASSERT_EQ(turns.size(), 1u);
+    EXPECT_NEAR(turns[0], 10, 1e-4);
+    EXPECT_NEAR(host_->stage().mouseX(), 160, 1e-3) << "only the first finger moves the pointer";
+
+    push(finger(SDL_FINGERUP, 2, 0.875f, 0.875f));
+    push(finger(SDL_FINGERUP, 1, 0.25f, 0.25f));
+    EXPECT_TRUE(host_->runFrame());
+    EXPECT_FALSE(host_->stage().pointerDown());
+}
+
+TEST_F(SdlHostTest, LosingAndRegainingFocusDeactivatesAndActivatesOnce)
+{
+    std::vector<std::string> seen;
+    rt::ScopedConnection a = host_->stage().on("activate", [&](rt::Event&) { seen.push_back("activate"); });
+    rt::ScopedConnection d = host_->stage().on("deactivate", [&](rt::Event&) { seen.push_back("deactivate"); });
+    auto window = [](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        return e;
+    };
+    push(window(SDL_WINDOWEVENT_FOCUS_LOST));
+    SDL_Event background{};
+    background.type = SDL_APP_WILLENTERBACKGROUND;
+    push(background);
+    push(window(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_TRUE(host_->runFrame());
+    EXPECT_EQ(seen, (std::vector<std::string>{"deactivate", "activate"}));
+}
+
+TEST_F(SdlHostTest, TextInputRunsWhileAnInputFieldHasTheFocus)
+{
+    auto field = std::make_shared<rt::TextField>();
+    field->setType(rt::TextFieldType::Input);
+    host_->stage().addChild(field);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+
+    host_->stage().setFocus(field.get());
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    std::snprintf(typed.text.text, sizeof typed.text.text, "%s", "你好");
+    push(typed);
+    EXPECT_TRUE(host_->runFrame());
+    EXPECT_EQ(field->text(), "你好");
+
+    host_->stage().setFocus(nullptr);
+    EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
 TEST_F(SdlHostTest, EscapeIsTheBackKeyWhichLeavesUnlessAListenerPreventsIt)
