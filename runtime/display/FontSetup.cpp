@@ -51,10 +51,21 @@ struct State {
     unsigned generation = 1;
 };
 
+void release(State& s);
+
+// Releases the set-up at exit so leak checkers see fontconfig's caches freed.
+struct StateHolder {
+    State state;
+    ~StateHolder()
+    {
+        release(state);
+    }
+};
+
 State& state()
 {
-    static State s;
-    return s;
+    static StateHolder holder;
+    return holder.state;
 }
 
 void release(State& s)
