@@ -363,9 +363,11 @@ void SceneRenderer::draw(Node& root, const Camera& camera, RectI viewport, glm::
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(surface.indexCount), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(surface.firstIndex) * 4u));
         }
+        // Leave the state the compositor expects.
         glBindVertexArray(0);
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         glUseProgram(0);
     }
