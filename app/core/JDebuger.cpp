@@ -30,7 +30,7 @@ DebugState& state()
 
 }  // namespace
 
-void JDebuger::print(unsigned priority, const std::vector<std::string>& parts)
+void JDebuger::printTexts(unsigned priority, const std::vector<std::string>& parts)
 {
     std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i) {

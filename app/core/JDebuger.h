@@ -26,17 +26,21 @@ public:
     template <class... Args>
     static void trace(const Args&... args)
     {
-        print(JPriority::TRACE, {textOf(args)...});
+        print(JPriority::TRACE, args...);
     }
 
     template <class... Args>
     static void error(const Args&... args)
     {
-        print(JPriority::ERROR, {textOf(args)...});
+        print(JPriority::ERROR, args...);
     }
 
-    // `parts` are the arguments already turned into text.
-    static void print(unsigned priority, const std::vector<std::string>& parts);
+    // Writes the arguments with the given priority bits, when the mask lets them through.
+    template <class... Args>
+    static void print(unsigned priority, const Args&... args)
+    {
+        printTexts(priority, {textOf(args)...});
+    }
 
     static unsigned mask();
     static void setMask(unsigned mask);
@@ -74,6 +78,9 @@ public:
         }
         return out;
     }
+
+private:
+    static void printTexts(unsigned priority, const std::vector<std::string>& parts);
 };
 
 }  // namespace tovira

@@ -16,12 +16,21 @@ using tovira::JDebuger;
 using tovira::JPriority;
 
 // The debug channel opens on first use, so its runtime folder is set before any test.
-const std::filesystem::path kRuntimeRoot = [] {
-    char pattern[] = "/tmp/tovira-jdebuger-test-XXXXXX";
-    std::filesystem::path root = ::mkdtemp(pattern);
-    ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
-    return root;
-}();
+struct RuntimeFolder {
+    RuntimeFolder()
+    {
+        char pattern[] = "/tmp/tovira-jdebuger-test-XXXXXX";
+        root = ::mkdtemp(pattern);
+        ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+    }
+    ~RuntimeFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    std::filesystem::path root;
+};
+const RuntimeFolder kRuntimeFolder;
 
 class JDebugerTest : public ::testing::Test {
 protected:
@@ -41,6 +50,7 @@ TEST_F(JDebugerTest, WritesLabelPriorityAndArgumentsJoinedByCommas)
         {"trace without arguments", [] { JDebuger::trace(); }, "jdk:(1) "},
         {"error", [] { JDebuger::error("model", "missing"); }, "jdk:(8) model,missing"},
         {"a list contributes its elements", [&] { JDebuger::trace(list, 3); }, "jdk:(1) x,y,3"},
+        {"print with other priority bits", [] { JDebuger::print(JPriority::WARNING, "w"); }, "jdk:(4) w"},
         {"reals and Booleans", [] { JDebuger::trace(0.5, 2.0, true); }, "jdk:(1) 0.5,2,true"},
         {"JSON values", [] { JDebuger::trace(nlohmann::json{{"k", 1}}, nlohmann::json::array({1, "b"})); },
          "jdk:(1) {\"k\":1},1,b"},
