@@ -149,6 +149,10 @@ struct SymbolLibrary::Data : std::enable_shared_from_this<SymbolLibrary::Data> {
                 t->setType(TextFieldType::Input);
             t->setMaxChars(static_cast<int>(num(spec, "maxChars", 0)));
             t->setText(text(spec, "text"));
+            // Unnamed static text is part of the drawing, as in authoring tools:
+            // presses on it belong to the symbol.
+            if (text(spec, "name").empty() && !flag(spec, "input"))
+                t->setMouseEnabled(false);
             made = t;
         } else if (kind == "rect") {
             auto s = std::make_shared<Shape>();

@@ -71,6 +71,11 @@ struct FixturePackage {
                        {"kind":"rect","x":0,"y":0,"w":10,"h":5,"color":"#000000","alpha":0},
                        {"kind":"text","name":"entry","x":0,"y":0,"w":200,"h":40,"font":"Arial","size":30,
                         "color":"#333333","bold":false,"align":"left","text":"","input":true,"maxChars":15}]}]},
+          "Panel":{"origin":[0,0],"play":null,"frames":[
+            {"layers":[{"kind":"rect","x":0,"y":0,"w":200,"h":100,"color":"#FFFFFF","alpha":1},
+                       {"kind":"text","x":10,"y":10,"w":100,"h":30,"font":"Arial","size":20,"color":"#000000",
+                        "bold":false,"align":"left","text":"Title","input":false,"maxChars":0},
+                       {"kind":"symbol","name":"okBtn","symbol":"Icon","x":150,"y":50,"frame":1}]}]},
           "Icon":{"origin":[0,0],"play":null,"frames":[
             {"layers":[{"kind":"bitmap","src":"Icon/f1.png","x":0,"y":0}]},
             {"layers":[{"kind":"bitmap","src":"Icon/f2.png","x":0,"y":0}]},
@@ -137,6 +142,23 @@ TEST(SymbolLibrary, NamedChildrenKeepTheirStateAcrossTheParentsFrames)
     EXPECT_EQ(art->bitmapData()->getPixel(0, 0), 0x0000FFu) << "frame 2's own picture";
     btn->gotoAndStop(1);
     EXPECT_EQ(btn->child<MovieClip>("icon"), icon);
+}
+
+TEST(SymbolLibrary, PressesOnTheDrawingAndStaticTextTargetTheSymbolAndNamedChildrenThemselves)
+{
+    FixturePackage pkg;
+    auto lib = SymbolLibrary::fromPackage(pkg.root);
+    auto panel = lib->makeSymbol("Panel");
+    ASSERT_TRUE(panel);
+    struct Case {
+        Point at;
+        std::string target;
+    };
+    const Case cases[] = {{{5, 90}, "Panel"}, {{20, 20}, "Panel"}, {{155, 55}, "okBtn"}, {{300, 300}, ""}};
+    for (const Case& c : cases) {
+        const DisplayObject::Hit h = panel->findTarget(c.at);
+        EXPECT_EQ(h.target ? h.target->name() : "", c.target) << c.at.x << "," << c.at.y;
+    }
 }
 
 TEST(SymbolLibrary, InstancesShareDecodedPicturesButNotState)
