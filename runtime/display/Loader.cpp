@@ -2,6 +2,7 @@
 
 #include "runtime/core/Loop.h"
 #include "runtime/display/IOErrorEvent.h"
+#include "runtime/display/ProgressEvent.h"
 #include "runtime/io/FileIO.h"
 #include "runtime/media/ImageCodec.h"
 
@@ -13,7 +14,8 @@ Loader::Loader(Loop& loop) : loop_(loop) {}
 
 void Loader::load(const std::filesystem::path& file, FileIO& io)
 {
-    const std::uint64_t ticket = ++ticket_;
+    close();
+    const std::uint64_t ticket = ticket_;
     std::weak_ptr<DisplayObject> weak = weak_from_this();
     io.readFile(file, [weak, ticket, name = file.string()](Result<Bytes> r) {
         auto self = std::static_pointer_cast<Loader>(weak.lock());
@@ -26,9 +28,39 @@ void Loader::load(const std::filesystem::path& file, FileIO& io)
     });
 }
 
+void Loader::load(std::string url, HttpClient& http)
+{
+    close();
+    const std::uint64_t ticket = ticket_;
+    std::weak_ptr<DisplayObject> weak = weak_from_this();
+    auto self = [weak] { return std::static_pointer_cast<Loader>(weak.lock()); };
+    HttpCallbacks cb;
+    cb.onProgress = [self, ticket](std::uint64_t loaded, std::uint64_t total) {
+        if (auto l = self(); l && l->ticket_ == ticket) {
+            ProgressEvent e(loaded, total);
+            l->dispatchEvent(e);
+        }
+    };
+    cb.onComplete = [self, ticket, url](const HttpResponse& r) {
+        auto l = self();
+        if (!l)
+            return;
+        if (!r.successful())
+            l->fail(ticket, "cannot fetch " + url + ": HTTP " + std::to_string(r.status));
+        else
+            l->finish(ticket, r.body, url);
+    };
+    cb.onError = [self, ticket, url](const HttpError& e) {
+        if (auto l = self())
+            l->fail(ticket, "cannot fetch " + url + ": " + e.message);
+    };
+    transfer_ = http.send(HttpRequest::get(url), std::move(cb));
+}
+
 void Loader::loadBytes(std::span<const std::uint8_t> bytes)
 {
-    const std::uint64_t ticket = ++ticket_;
+    close();
+    const std::uint64_t ticket = ticket_;
     std::weak_ptr<DisplayObject> weak = weak_from_this();
     loop_.post([weak, ticket, copy = std::vector<std::uint8_t>(bytes.begin(), bytes.end())] {
         if (auto self = std::static_pointer_cast<Loader>(weak.lock()))
@@ -36,7 +68,11 @@ void Loader::loadBytes(std::span<const std::uint8_t> bytes)
     });
 }
 
-void Loader::close() { ++ticket_; }
+void Loader::close()
+{
+    ++ticket_;
+    transfer_.close();
+}
 
 void Loader::setSmoothing(bool on)
 {

@@ -2,6 +2,7 @@
 
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/DisplayObjectContainer.h"
+#include "runtime/io/HttpClient.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -13,10 +14,12 @@ namespace rt {
 class FileIO;
 class Loop;
 
-// A display object that loads a PNG or JPEG picture and then shows it as its
-// one child, a Bitmap. Raises "complete" when the picture is shown, or an
-// IOErrorEvent ("ioError") when it cannot be read or decoded; both always
-// arrive from the loop, never inside load(). A new load or close() abandons the
+// A display object that loads a PNG or JPEG picture (a file, an HTTP(S) URL or
+// bytes) and then shows it as its one child, a Bitmap. Raises "complete" when
+// the picture is shown, or an IOErrorEvent ("ioError") when it cannot be read,
+// fetched (a status outside 2xx included) or decoded; downloads raise
+// ProgressEvents ("progress") on the way. All arrive from the loop, never
+// inside load(). A new load or close() abandons the
 // one in flight (its completion is dropped). Must be owned by a shared_ptr.
 // Threads: the loop thread only.
 class Loader : public DisplayObjectContainer {
@@ -24,6 +27,7 @@ public:
     explicit Loader(Loop& loop);
 
     void load(const std::filesystem::path& file, FileIO& io);
+    void load(std::string url, HttpClient& http);
     void loadBytes(std::span<const std::uint8_t> bytes);
     void close();
 
@@ -39,6 +43,7 @@ private:
 
     Loop& loop_;
     std::uint64_t ticket_ = 0;
+    HttpTransfer transfer_;
     bool smoothing_ = false;
     std::shared_ptr<Bitmap> content_;
 };

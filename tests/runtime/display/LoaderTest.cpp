@@ -2,13 +2,17 @@
 
 #include "runtime/display/IOErrorEvent.h"
 #include "runtime/display/Loader.h"
+#include "runtime/display/ProgressEvent.h"
 #include "runtime/io/FileIO.h"
+#include "runtime/io/HttpClient.h"
 #include "runtime/media/ImageCodec.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 namespace rt {
@@ -81,6 +85,60 @@ TEST(Loader, ReportsUnreadableAndUndecodableFilesAsIoErrors)
         ASSERT_EQ(f.heard.size(), 1u) << c.what;
         EXPECT_NE(f.heard[0].find(c.says), std::string::npos) << f.heard[0];
         EXPECT_EQ(loader->content(), nullptr);
+    }
+}
+
+// A loopback server with one picture and nothing else.
+struct PictureServer {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    std::string png;
+
+    PictureServer()
+    {
+        const auto bytes = encodePng(Image(5, 4));
+        png.assign(bytes.begin(), bytes.end());
+        server.Get("/pic.png", [this](const httplib::Request&, httplib::Response& r) {
+            r.set_content(png, "image/png");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        for (int i = 0; i < 2000 && !server.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~PictureServer()
+    {
+        server.stop();
+        thread.join();
+    }
+    std::string url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+};
+
+TEST(Loader, DownloadsAPictureWithProgressAndReportsFailedFetches)
+{
+    PictureServer server;
+    struct Case {
+        const char* path;
+        const char* outcome;
+    };
+    const Case cases[] = {{"/pic.png", "complete"}, {"/none.png", "ioError cannot fetch"}};
+    for (const Case& c : cases) {
+        LoaderFixture f;
+        HttpClient http(f.loop);
+        auto loader = f.makeLoader();
+        std::uint64_t lastLoaded = 0;
+        loader->on<ProgressEvent>("progress", [&](ProgressEvent& e) { lastLoaded = e.bytesLoaded(); });
+        loader->load(server.url(c.path), http);
+        f.pumpUntilHeard();
+        ASSERT_EQ(f.heard.size(), 1u) << c.path;
+        EXPECT_EQ(f.heard[0].rfind(c.outcome, 0), 0u) << f.heard[0];
+        if (std::string(c.outcome) == "complete") {
+            EXPECT_EQ(loader->bitmapData()->width(), 5);
+            EXPECT_EQ(lastLoaded, server.png.size());
+        } else {
+            EXPECT_NE(f.heard[0].find("404"), std::string::npos);
+        }
     }
 }
 
