@@ -384,11 +384,27 @@ void TextField::moveCaretTo(int index)
     invalidate();
 }
 
+double TextField::textLeft() const
+{
+    double dx = kGutter;
+    if (!wordWrap_) {
+        // Without wrapping pango aligns lines against each other only: place the
+        // block in the box.
+        const double room = boxW_ - 2 * kGutter - textWidth();
+        const TextAlign a = *formatAt(0).align;
+        if (a == TextAlign::Center)
+            dx += room / 2;
+        else if (a == TextAlign::Right)
+            dx += room;
+    }
+    return dx;
+}
+
 int TextField::indexAtPoint(Point local) const
 {
     PangoLayout* l = layout();
     int index = 0, trailing = 0;
-    pango_layout_xy_to_index(l, static_cast<int>((local.x - kGutter) * PANGO_SCALE),
+    pango_layout_xy_to_index(l, static_cast<int>((local.x - textLeft()) * PANGO_SCALE),
                              static_cast<int>((local.y - kGutter) * PANGO_SCALE), &index, &trailing);
     const std::string shown = shownText();
     return std::min(length(), codePointCount(std::string_view(shown).substr(0, static_cast<std::size_t>(index))) +
@@ -414,17 +430,7 @@ void TextField::paintContent(cairo_t* cr, double alpha) const
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, boxW_, boxH_);
     cairo_clip(cr);
-    double dx = kGutter;
-    if (!wordWrap_) {
-        // Without wrapping pango aligns lines against each other only: place the
-        // block in the box.
-        const double room = boxW_ - 2 * kGutter - textWidth();
-        const TextAlign a = *formatAt(0).align;
-        if (a == TextAlign::Center)
-            dx += room / 2;
-        else if (a == TextAlign::Right)
-            dx += room;
-    }
+    const double dx = textLeft();
     if (alpha < 1)
         cairo_push_group(cr);
     cairo_move_to(cr, dx, kGutter);

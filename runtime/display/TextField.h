@@ -100,6 +100,8 @@ private:
     void changed();
     void applyAutoSize();
     std::string shownText() const;
+    // Where the text block starts in the box (gutter plus alignment).
+    double textLeft() const;
     void replaceRange(int begin, int end, std::string_view utf8);
     void setFocused(bool f);
 

@@ -205,6 +205,25 @@ TEST(TextInput, EditingKeysWorkAtTheCaret)
     EXPECT_EQ(f.input->caretIndex(), 2);
 }
 
+TEST(TextInput, APressPutsTheCaretAtTheNearestCharacter)
+{
+    struct Case {
+        TextAlign align;
+        int expected;
+    };
+    for (const Case& c : {Case{TextAlign::Left, 2}, Case{TextAlign::Center, 2}, Case{TextAlign::Right, 2}}) {
+        InputFixture f;
+        f.input->setDefaultTextFormat({.font = "Arial", .size = 30, .align = c.align});
+        f.input->setText("MMMM");
+        const double textW = f.input->textWidth();
+        const double left = c.align == TextAlign::Left     ? 2
+                            : c.align == TextAlign::Center ? 2 + (300 - 4 - textW) / 2
+                                                           : 2 + (300 - 4 - textW);
+        f.tap(100 + left + textW / 2 + 1, 120);
+        EXPECT_EQ(f.input->caretIndex(), c.expected) << static_cast<int>(c.align);
+    }
+}
+
 TEST(TextInput, APasswordFieldShowsMasksButKeepsTheText)
 {
     InputFixture f;
