@@ -197,5 +197,35 @@ TEST(BitmapData, DrawOfADisplayObjectUsesItsOwnSpaceThroughTheMatrix)
     }
 }
 
+TEST(BitmapData, DrawOfADisplayObjectHonoursEraseInsideALayerAndGlows)
+{
+    auto frame = std::make_shared<Sprite>();
+    frame->setBlendMode(BlendMode::Layer);
+    auto art = std::make_shared<Sprite>();
+    art->graphics().beginFill(0x0000FF);
+    art->graphics().drawRect(0, 0, 40, 40);
+    auto hole = std::make_shared<Sprite>();
+    hole->graphics().beginFill(0x000000);
+    hole->graphics().drawRect(10, 10, 10, 10);
+    hole->setBlendMode(BlendMode::Erase);
+    frame->addChild(art);
+    frame->addChild(hole);
+
+    BitmapData out(64, 64, true, 0);
+    out.draw(*frame);
+    EXPECT_EQ(out.getPixel32(5, 5), 0xFF0000FFu);
+    EXPECT_EQ(out.getPixel32(15, 15), 0u) << "erased through to transparent";
+
+    auto glowing = std::make_shared<Sprite>();
+    glowing->graphics().beginFill(0xFFFFFF);
+    glowing->graphics().drawRect(20, 20, 10, 10);
+    glowing->setFilters({GlowFilter{0xFF0000, 1, 6, 6, 10, 1}});
+    BitmapData shot(64, 64, false, 0xFF000000);
+    shot.draw(*glowing);
+    EXPECT_EQ(shot.getPixel32(25, 25), 0xFFFFFFFFu) << "the object over its glow";
+    EXPECT_EQ(shot.getPixel32(18, 25), 0xFFFF0000u) << "the glow just outside";
+    EXPECT_EQ(shot.getPixel32(5, 25), 0xFF000000u) << "nothing far away";
+}
+
 }  // namespace
 }  // namespace rt
