@@ -301,6 +301,14 @@ void Stage::handleTextInput(std::string_view utf8)
     field->insertText(utf8);
 }
 
+void Stage::handleTextComposition(std::string_view utf8)
+{
+    TextField* field = focus();
+    if (!field || field->type() != TextFieldType::Input)
+        return;
+    field->setComposition(std::string(utf8));
+}
+
 void Stage::handleActivate()
 {
     Event e("activate");

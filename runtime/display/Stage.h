@@ -60,6 +60,9 @@ public:
     bool handleKeyDown(int keyCode);
     void handleKeyUp(int keyCode);
     void handleTextInput(std::string_view utf8);
+    // The IME's composition in progress (empty when it ends), shown in the
+    // focused input field at the caret until the text arrives.
+    void handleTextComposition(std::string_view utf8);
     void handleActivate();
     void handleDeactivate();
 

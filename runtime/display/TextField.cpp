@@ -153,9 +153,18 @@ void TextField::setTextColor(std::uint32_t rgb)
 
 std::string TextField::shownText() const
 {
-    if (!password_)
-        return text_;
-    return std::string(static_cast<std::size_t>(length()), '*');
+    std::string shown = password_ ? std::string(static_cast<std::size_t>(length()), '*') : text_;
+    if (!composition_.empty())
+        shown.insert(byteOffset(shown, caret_), composition_);
+    return shown;
+}
+
+void TextField::setComposition(std::string utf8)
+{
+    if (utf8 == composition_)
+        return;
+    composition_ = std::move(utf8);
+    changed();
 }
 
 PangoLayout* TextField::layout() const
@@ -177,13 +186,18 @@ PangoLayout* TextField::layout() const
     const std::string shown = shownText();
     pango_layout_set_text(layout_, shown.data(), static_cast<int>(shown.size()));
 
-    // Segments where the effective format is constant.
-    const int n = codePointCount(shown);
+    // Segments of the text where the effective format is constant; an IME
+    // composition shows at the caret, so the caret is a cut too.
+    const int n = length();
+    const int compLen = codePointCount(composition_);
     std::set<int> cuts{0, n};
+    if (compLen > 0)
+        cuts.insert(std::clamp(caret_, 0, n));
     for (const Run& r : runs_) {
         cuts.insert(std::clamp(r.begin, 0, n));
         cuts.insert(std::clamp(r.end, 0, n));
     }
+    auto shownIndex = [&](int i) { return compLen > 0 && i >= caret_ ? i + compLen : i; };
     const TextFormat first = formatAt(0);
     PangoFontDescription* base = pango_font_description_new();
     pango_font_description_set_family(base, FontSetup::familyFor(*first.font).c_str());
@@ -198,7 +212,7 @@ PangoLayout* TextField::layout() const
         if (b >= e)
             continue;
         const TextFormat f = formatAt(b);
-        const std::size_t bb = byteOffset(shown, b), be = byteOffset(shown, e);
+        const std::size_t bb = byteOffset(shown, shownIndex(b)), be = byteOffset(shown, shownIndex(b) + (e - b));
         PangoFontDescription* d = pango_font_description_new();
         pango_font_description_set_family(d, FontSetup::familyFor(*f.font).c_str());
         pango_font_description_set_absolute_size(d, *f.size * PANGO_SCALE);
@@ -210,6 +224,21 @@ PangoLayout* TextField::layout() const
                                                                        static_cast<guint16>(((c >> 8) & 255) * 257),
                                                                        static_cast<guint16>((c & 255) * 257)),
                                              bb, be));
+    }
+    if (compLen > 0) {
+        const std::size_t cb = byteOffset(shown, caret_), ce = byteOffset(shown, caret_ + compLen);
+        const TextFormat f = formatAt(std::max(0, caret_ - 1));
+        PangoFontDescription* d = pango_font_description_new();
+        pango_font_description_set_family(d, FontSetup::familyFor(*f.font).c_str());
+        pango_font_description_set_absolute_size(d, *f.size * PANGO_SCALE);
+        pango_attr_list_insert(attrs, ranged(pango_attr_font_desc_new(d), cb, ce));
+        pango_font_description_free(d);
+        const std::uint32_t c = *f.color;
+        pango_attr_list_insert(attrs, ranged(pango_attr_foreground_new(static_cast<guint16>(((c >> 16) & 255) * 257),
+                                                                       static_cast<guint16>(((c >> 8) & 255) * 257),
+                                                                       static_cast<guint16>((c & 255) * 257)),
+                                             cb, ce));
+        pango_attr_list_insert(attrs, ranged(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), cb, ce));
     }
     pango_layout_set_attributes(layout_, attrs);
     pango_attr_list_unref(attrs);
@@ -336,8 +365,12 @@ bool TextField::insertText(std::string_view utf8)
         const int room = maxChars_ - (length() - (e - b));
         count = std::min(count, std::max(0, room));
     }
-    if (count == 0)
+    composition_.clear();
+    if (count == 0) {
+        layoutStale_ = true;
+        invalidate();
         return false;
+    }
     replaceRange(b, e, firstCodePoints(clean, count));
     Event change("change", Bubbles::Yes);
     dispatchEvent(change);
@@ -415,7 +448,9 @@ void TextField::setFocused(bool f)
 {
     if (f != focused_) {
         focused_ = f;
-        invalidate();
+        if (!f)
+            composition_.clear();
+        changed();
     }
 }
 
@@ -438,7 +473,8 @@ void TextField::paintContent(cairo_t* cr, double alpha) const
     if (focused_ && type_ == TextFieldType::Input) {
         PangoRectangle pos;
         const std::string shown = shownText();
-        pango_layout_get_cursor_pos(l, static_cast<int>(byteOffset(shown, caret_)), &pos, nullptr);
+        pango_layout_get_cursor_pos(l, static_cast<int>(byteOffset(shown, caret_ + codePointCount(composition_))),
+                                    &pos, nullptr);
         const std::uint32_t c = *formatAt(std::max(0, caret_ - 1)).color;
         cairo_set_source_rgb(cr, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0);
         cairo_set_line_width(cr, 1);

@@ -104,8 +104,11 @@ private:
     double textLeft() const;
     void replaceRange(int begin, int end, std::string_view utf8);
     void setFocused(bool f);
+    // The IME's text being composed, shown underlined at the caret; not part of text().
+    void setComposition(std::string utf8);
 
     std::string text_;
+    std::string composition_;
     TextFieldType type_ = TextFieldType::Dynamic;
     AutoSize autoSize_ = AutoSize::None;
     bool wordWrap_ = false;

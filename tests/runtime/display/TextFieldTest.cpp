@@ -224,6 +224,23 @@ TEST(TextInput, APressPutsTheCaretAtTheNearestCharacter)
     }
 }
 
+TEST(TextInput, AnImeCompositionShowsAtTheCaretUntilTheTextArrives)
+{
+    InputFixture f;
+    f.input->setAutoSize(AutoSize::Left);
+    f.stage->setFocus(f.input.get());
+    f.stage->handleTextInput("ab");
+    const double before = f.input->textWidth();
+    f.stage->handleTextComposition("ni");
+    EXPECT_EQ(f.input->text(), "ab") << "composition is not text yet";
+    EXPECT_GT(f.input->textWidth(), before) << "but it is shown";
+    EXPECT_EQ(f.changes, 1);
+    f.stage->handleTextComposition("");
+    f.stage->handleTextInput("你");
+    EXPECT_EQ(f.input->text(), "ab你");
+    EXPECT_EQ(f.changes, 2);
+}
+
 TEST(TextInput, APasswordFieldShowsMasksButKeepsTheText)
 {
     InputFixture f;
