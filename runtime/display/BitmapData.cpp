@@ -1,6 +1,7 @@
 #include "runtime/display/BitmapData.h"
 
 #include "runtime/core/Log.h"
+#include "runtime/display/DisplayRenderer.h"
 #include "runtime/display/PixelMath.h"
 
 #include <cairo.h>
@@ -263,6 +264,28 @@ void BitmapData::draw(const BitmapData& src, const Matrix& m, Smoothing smoothin
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface_);
+    ++version_;
+}
+
+void BitmapData::draw(const DisplayObject& src, const Matrix& m, Smoothing smoothing)
+{
+    (void)smoothing;  // vector content is always antialiased; bitmaps keep their own flag
+    cairo_surface_mark_dirty(surface_);
+    cairo_t* cr = cairo_create(surface_);
+    cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
+    cairo_set_matrix(cr, &cm);
+    DisplayRenderer::renderRoot(cr, src);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface_);
+    if (!transparent_) {
+        // Erase can clear pixels; an opaque bitmap keeps alpha 255.
+        for (int y = 0; y < height_; ++y) {
+            std::uint32_t* r = row(y);
+            for (int x = 0; x < width_; ++x)
+                if ((r[x] >> 24) != 255)
+                    r[x] = (r[x] & 0xFFFFFF) | 0xFF000000u;
+        }
+    }
     ++version_;
 }
 

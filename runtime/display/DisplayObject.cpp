@@ -1,7 +1,6 @@
 #include "runtime/display/DisplayObject.h"
 
 #include "runtime/display/DisplayObjectContainer.h"
-#include "runtime/display/PointerEvent.h"
 #include "runtime/display/Stage.h"
 
 #include <cmath>
@@ -21,8 +20,6 @@ Matrix contentMatrix(const DisplayObject& o)
 }
 
 }  // namespace
-
-Point PointerEvent::localTo(const DisplayObject& object) const { return object.globalToLocal(stage_); }
 
 DisplayObject::DisplayObject() = default;
 DisplayObject::~DisplayObject() = default;

@@ -177,26 +177,4 @@ void DisplayRenderer::renderWithGlow(cairo_t* cr, const DisplayObject& o, double
     cairo_surface_destroy(content);
 }
 
-void BitmapData::draw(const DisplayObject& src, const Matrix& m, Smoothing smoothing)
-{
-    (void)smoothing;  // vector content is always antialiased; bitmaps keep their own flag
-    cairo_surface_mark_dirty(surface_);
-    cairo_t* cr = cairo_create(surface_);
-    cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
-    cairo_set_matrix(cr, &cm);
-    DisplayRenderer::renderRoot(cr, src);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface_);
-    if (!transparent_) {
-        // Erase can clear pixels; an opaque bitmap keeps alpha 255.
-        for (int y = 0; y < height_; ++y) {
-            std::uint32_t* r = row(y);
-            for (int x = 0; x < width_; ++x)
-                if ((r[x] >> 24) != 255)
-                    r[x] = (r[x] & 0xFFFFFF) | 0xFF000000u;
-        }
-    }
-    ++version_;
-}
-
 }  // namespace rt
