@@ -19,7 +19,9 @@ struct HttpTransferState {
     std::atomic<bool> closed{false};
     // Loop thread only.
     bool finished = false;
-    HttpCallbacks callbacks;
+    // Shared so that a callback that closes its own transfer (or drops the
+    // object that owns it) is not destroyed while it runs.
+    std::shared_ptr<HttpCallbacks> callbacks;
     std::function<void()> wake;  // asks the worker to notice a close()
 
     // Worker thread only.
@@ -42,7 +44,7 @@ void HttpTransfer::close()
     if (!state_ || state_->closed)
         return;
     state_->closed = true;
-    state_->callbacks = {};
+    state_->callbacks.reset();
     if (state_->wake)
         state_->wake();
 }
@@ -232,16 +234,15 @@ struct HttpClient::Worker {
         loop.post([alive = alive, s = std::move(s), f = std::move(f), last] {
             if (!*alive || s->closed || s->finished)
                 return;
+            std::shared_ptr<HttpCallbacks> callbacks = s->callbacks;
             if (last) {
                 // The transfer ends here: its callbacks (and what they
                 // captured) go away once the last one has run.
                 s->finished = true;
-                HttpCallbacks callbacks = std::move(s->callbacks);
-                s->callbacks = {};
-                f(callbacks);
-            } else {
-                f(s->callbacks);
+                s->callbacks.reset();
             }
+            if (callbacks)
+                f(*callbacks);
         });
     }
 
@@ -326,7 +327,7 @@ HttpTransfer HttpClient::send(HttpRequest request, HttpCallbacks callbacks)
 {
     auto state = std::make_shared<HttpTransferState>();
     state->request = std::move(request);
-    state->callbacks = std::move(callbacks);
+    state->callbacks = std::make_shared<HttpCallbacks>(std::move(callbacks));
     // The worker outlives no transfer handle's close(): after the client is
     // gone, close() finds `alive` cleared through the posted closures instead.
     std::weak_ptr<bool> alive = worker_->alive;

@@ -207,6 +207,35 @@ TEST_F(HttpFixture, ClosingATransferSilencesEveryCallbackEvenOnesAlreadyQueued)
     }
 }
 
+TEST_F(HttpFixture, ATransferClosedFromItsOwnProgressCallbackCallsNothingMore)
+{
+    const std::string big(300000, 'p');
+    peer.server().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(big, "application/octet-stream");
+    });
+    peer.start();
+    rt::HttpClient client(loop);
+    rt::HttpTransfer transfer;
+    auto calls = std::make_shared<int>(0);
+    bool ended = false;
+    rt::HttpCallbacks callbacks;
+    // The callback keeps using what it captured after close(): closing must
+    // not destroy the callback that is running.
+    callbacks.onProgress = [&transfer, calls](std::uint64_t, std::uint64_t) {
+        transfer.close();
+        ++*calls;
+    };
+    callbacks.onComplete = [&](const rt::HttpResponse&) { ended = true; };
+    callbacks.onError = [&](const rt::HttpError&) { ended = true; };
+    std::weak_ptr<int> watch = calls;
+    transfer = client.send(rt::HttpRequest::get(peer.url("/big")), std::move(callbacks));
+    calls.reset();
+    ASSERT_TRUE(rt::test::pumpUntil(loop, [&] { return !transfer.active(); }));
+    rt::test::pumpFor(loop, 100ms);
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(watch.expired());  // what the callbacks held is let go
+}
+
 TEST_F(HttpFixture, DestroyingTheClientCallsNothingBack)
 {
     peer.server().Get("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
