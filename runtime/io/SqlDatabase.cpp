@@ -57,7 +57,9 @@ int bindValue(sqlite3_stmt* stmt, int index, const SqlValue& v)
     }
     case nlohmann::json::value_t::object:
     case nlohmann::json::value_t::array: {
-        const std::string s = v.dump();
+        // A text that is not UTF-8 must not throw on the worker: its bad bytes
+        // are stored as U+FFFD.
+        const std::string s = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         return sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
     }
     }

@@ -73,6 +73,19 @@ TEST_F(SqlFixture, ValuesComeBackTypedByTheDeclaredColumnType)
     EXPECT_TRUE(b["o"].is_null());
 }
 
+TEST_F(SqlFixture, ARecordHoldingBytesThatAreNotUtf8IsStoredAndTheWorkerGoesOn)
+{
+    rt::SqlDatabase db(loop);
+    ASSERT_TRUE(openSync(db, dir / "u.db").ok());
+    ASSERT_TRUE(run(db, "CREATE TABLE r (o OBJECT)").ok());
+    const nlohmann::json record = {{"realFace", std::string("upload/\xFF\xFE.jpg")}};
+    ASSERT_TRUE(run(db, "INSERT INTO r (o) VALUES (:o)", {{":o", record}}).ok());
+    auto rows = run(db, "SELECT o FROM r");
+    ASSERT_TRUE(rows.ok());
+    ASSERT_EQ(rows.value().rows.size(), 1u);
+    EXPECT_EQ(rows.value().rows[0]["o"]["realFace"], "upload/\xEF\xBF\xBD\xEF\xBF\xBD.jpg");
+}
+
 TEST_F(SqlFixture, StatementsCompleteInIssueOrder)
 {
     rt::SqlDatabase db(loop);
