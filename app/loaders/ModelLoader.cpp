@@ -108,7 +108,7 @@ void ModelLoader::requestServer(int attempt)
         auto token = alive.lock();
         if (!token || !*token)
             return;
-        if (attempt >= kServerAttempts || !App::loop) {
+        if (attempt > kServerRetries || !App::loop) {
             JDebuger::error("ModelLoader: giving up on " + address + " after " + std::to_string(attempt) +
                             " attempts: " + why);
             return;

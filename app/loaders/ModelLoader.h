@@ -18,8 +18,9 @@ class Node;
 namespace tovira {
 
 // Fetches one model file: from the package (BASE_PATH + url) first and, on an
-// I/O error, from the asset server (WEB_PATH + url), which is asked up to
-// kServerAttempts times, kRetryDelayMs apart. Raises "progress" (ProgressEvent)
+// I/O error, from the asset server (WEB_PATH + url), which is asked again up
+// to kServerRetries times after a failure, kRetryDelayMs apart, before the
+// loader writes a diagnostic and gives up. Raises "progress" (ProgressEvent)
 // and "complete" once `data` holds the restored bytes. A download that gives no
 // bytes writes "error: "<url>" is null" to the debug log and raises nothing.
 //
@@ -29,7 +30,7 @@ namespace tovira {
 class ModelLoader : public rt::EventDispatcher, public std::enable_shared_from_this<ModelLoader> {
 public:
     static inline const std::string COMPLETE = "complete";
-    static constexpr int kServerAttempts = 3;
+    static constexpr int kServerRetries = 3;
     static constexpr double kRetryDelayMs = 1000;
     static constexpr std::size_t kScrambledBytes = 1024;
 

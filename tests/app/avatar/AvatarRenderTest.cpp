@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 using namespace tovira;
 namespace fs = std::filesystem;
@@ -33,6 +34,8 @@ constexpr int kWidth = 360;
 constexpr int kScreenHeight = 640;
 constexpr int kHeight = kScreenHeight - kScreenHeight / 4;
 
+bool differsFromClear(const rt::Image& image, int x, int y, const glm::vec3& clear);
+
 // Pixels of the central box (the middle third each way) that differ from `clear`.
 double coveredMiddle(const rt::Image& image, const glm::vec3& clear)
 {
@@ -40,12 +43,17 @@ double coveredMiddle(const rt::Image& image, const glm::vec3& clear)
     int total = 0;
     for (int y = image.height / 3; y < image.height * 2 / 3; ++y)
         for (int x = image.width / 3; x < image.width * 2 / 3; ++x) {
-            const std::uint8_t* p = image.pixel(x, y);
             ++total;
-            if (std::abs(p[0] - clear.r * 255) + std::abs(p[1] - clear.g * 255) + std::abs(p[2] - clear.b * 255) > 24)
+            if (differsFromClear(image, x, y, clear))
                 ++differing;
         }
     return total ? static_cast<double>(differing) / total : 0;
+}
+
+bool differsFromClear(const rt::Image& image, int x, int y, const glm::vec3& clear)
+{
+    const std::uint8_t* p = image.pixel(x, y);
+    return std::abs(p[0] - clear.r * 255) + std::abs(p[1] - clear.g * 255) + std::abs(p[2] - clear.b * 255) > 24;
 }
 
 int changedPixels(const rt::Image& a, const rt::Image& b)
@@ -201,8 +209,42 @@ TEST_P(AvatarRender, TheDefaultAvatarRendersFromThePackageAndMoves)
 
     ASSERT_EQ(first.width, kWidth);
     ASSERT_EQ(first.height, kHeight);
+    EXPECT_TRUE(differsFromClear(first, kWidth / 2, kHeight / 2, App::scene->clearColor()))
+        << "the figure should stand in the middle of the viewport";
     EXPECT_GT(coveredMiddle(first, App::scene->clearColor()), 0.15) << "the figure should cover the middle";
     EXPECT_GT(changedPixels(first, tenth), 200) << "the figure should move between frames 0 and 10";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSexes, AvatarRender, ::testing::Values("w", "m"));
+
+// The app's table of built-in pictures against what the asset generator packs:
+// every member is there and decodes, the photo flow's masks and frames are the
+// frame rectangle's size, and the head-texture pieces share the base face's size.
+TEST(BuiltInPictures, EveryMemberComesFromThePackageInTheSizeThePhotoFlowExpects)
+{
+    const fs::path package = tovira::build::kPackageDir;
+    if (!fs::exists(package / "res" / "images"))
+        GTEST_SKIP() << "no generated package in " << package << " (build the asset generator first)";
+    Textures textures(package / "res" / "images");
+    std::map<std::string, std::pair<int, int>> size;
+    for (const Textures::Member& member : Textures::members()) {
+        auto bitmap = textures.get(member.name);
+        ASSERT_TRUE(bitmap) << member.name;
+        size[member.name] = {bitmap->width(), bitmap->height()};
+        EXPECT_NE(bitmap.get(), textures.get(member.name).get()) << "each request makes a new picture";
+    }
+    const std::pair<int, int> frame{static_cast<int>(App::LINE_FRAME_WIDTH), static_cast<int>(App::LINE_FRAME_HEIGHT)};
+    for (const std::string s : {"w", "m"}) {
+        EXPECT_EQ(size.at("face_mask_" + s), frame) << s;
+        EXPECT_EQ(size.at("face_frame_" + s), frame) << s;
+        const auto base = size.at(s + "face_base");
+        EXPECT_GE(base.first, 396) << s;
+        EXPECT_GE(base.second, 400) << s;
+        EXPECT_EQ(size.at("face_ear_" + s), base) << s;
+        EXPECT_EQ(size.at("face_mask_left"), base) << s;
+        EXPECT_EQ(size.at("face_mask_right"), base) << s;
+        const auto face = size.at(s + "face_jm1");
+        EXPECT_GE(face.first, 409) << s;
+        EXPECT_GE(face.second, 409) << s;
+    }
+}

@@ -265,26 +265,30 @@ TEST_F(Loaders, APackagedFileIsReadLocallyAndAMissingOneComesFromTheAssetServer)
         EXPECT_EQ(loader->data, plain) << path;
 }
 
-TEST_F(Loaders, TheAssetServerIsAskedAgainAfterAFailureAndGivenUpAfterThreeAttempts)
+TEST_F(Loaders, TheAssetServerIsAskedAgainThreeTimesAfterAFailureAndThenGivenUp)
 {
     const auto plain = modelBytes();
-    server_.put("assets/w/model/a.m3d", scramble(plain, kModelKey), 2);
-    server_.put("assets/w/model/b.m3d", scramble(plain, kModelKey), 5);
+    server_.put("assets/w/model/a.m3d", scramble(plain, kModelKey), 3);
+    server_.put("assets/w/model/b.m3d", scramble(plain, kModelKey), 9);
     rt::LogCapture log;
     auto a = std::make_shared<ModelLoader>("assets/w/model/a.m3d");
     auto b = std::make_shared<ModelLoader>("assets/w/model/b.m3d");
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(pumpUntil([&] { return server_.requests().size() >= static_cast<std::size_t>(2 * (i + 1)); }));
+    // Both fail three times; a succeeds on its third retry, b fails it too.
+    for (std::size_t asked : {2u, 4u, 6u}) {
+        ASSERT_TRUE(pumpUntil([&] { return server_.requests().size() >= asked; }));
+        EXPECT_FALSE(log.contains("giving up")) << log.text();
         settle();
         clock_.advance(ModelLoader::kRetryDelayMs);
         loop_.runDueTimers();
     }
-    ASSERT_TRUE(pumpUntil([&] { return a->completed(); }));
+    ASSERT_TRUE(pumpUntil([&] { return a->completed() && log.contains("giving up"); })) << log.text();
+    settle();
+    clock_.advance(10 * ModelLoader::kRetryDelayMs);
+    loop_.runDueTimers();
     settle();
     EXPECT_EQ(a->data, plain);
     EXPECT_FALSE(b->completed());
-    EXPECT_TRUE(log.contains("giving up")) << log.text();
-    EXPECT_EQ(server_.requests().size(), 6u);
+    EXPECT_EQ(server_.requests().size(), 8u);
 }
 
 TEST_F(Loaders, TheRestoredModelParsesIntoATreeNamedByTheFileAndAWrongKeyGivesADiagnostic)
