@@ -47,7 +47,8 @@ public:
     void compose(std::uint32_t stageRgb, const Layer3D* layer, const Layer2DPixels& layer2d, bool layer2dChanged);
 
     // The last composed screen: straight RGBA, rows top to bottom. Empty before
-    // the first compose().
+    // the first compose(). For the window target it holds only until the frame
+    // is presented (a swap leaves the back buffer undefined).
     Image readBack() const;
 
 private:

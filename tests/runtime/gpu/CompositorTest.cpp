@@ -100,6 +100,36 @@ TEST_F(CompositorTest, ComposesStageColourThe3DViewportFromTheTopLeftAndThe2DLay
     expectNear(at(shot, 2, 2), {128, 0, 127, 255}, "2D over 3D, blended by premultiplied alpha");
 }
 
+TEST_F(CompositorTest, ShowsThe3DImageUprightAsGlRenderedIt)
+{
+    // GL's first row is the bottom one: red below, green above.
+    const std::uint8_t rows[] = {255, 0, 0, 255, 0, 255, 0, 255};
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    struct TextureLayer final : rt::Layer3D {
+        GLuint texture;
+        explicit TextureLayer(GLuint t) : texture(t) {}
+        void advanceTo(double) override {}
+        bool drawIfNeeded() override { return false; }
+        unsigned colorTexture() const override { return texture; }
+        rt::RectI viewport() const override { return {0, 0, 10, 20}; }
+        bool visible() const override { return true; }
+    } layer(texture);
+
+    rt::Compositor compositor(rt::CompositeTarget::Offscreen);
+    compositor.setScreenSize(10, 40);
+    compositor.compose(0x000000, &layer, {}, false);
+    const rt::Image shot = compositor.readBack();
+    expectNear(at(shot, 5, 4), {0, 255, 0, 255}, "upper half of the viewport");
+    expectNear(at(shot, 5, 15), {255, 0, 0, 255}, "lower half of the viewport");
+    expectNear(at(shot, 5, 30), {0, 0, 0, 255}, "below the viewport");
+    glDeleteTextures(1, &texture);
+}
+
 TEST_F(CompositorTest, KeepsThe2DTextureUntilTheCallerReportsAChange)
 {
     rt::Compositor compositor(rt::CompositeTarget::Offscreen);
