@@ -13,13 +13,6 @@
 namespace fs = std::filesystem;
 using namespace tovira::assets;
 
-// fontconfig keeps a few bytes of its own start-up state for the life of the process; under
-// the address sanitizer that would count as a leak of ours and fail the build.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 // Draws everything; returns an error text, empty on success.

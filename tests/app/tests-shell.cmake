@@ -4,7 +4,7 @@ tovira_add_test(NAME test_app_debug_log
   LIBS tovira_app_shell
   LABELS unit)
 tovira_add_test(NAME test_app_shell
-  SOURCES shell/GameViewTest.cpp shell/GameViewRecordTest.cpp shell/WidgetsTest.cpp shell/LeakSuppressions.cpp
+  SOURCES shell/GameViewTest.cpp shell/GameViewRecordTest.cpp shell/WidgetsTest.cpp
   LIBS tovira_app_shell
   LABELS unit)
 tovira_add_test(NAME test_app_stage_composition

@@ -20,13 +20,6 @@
 #include <string>
 #include <vector>
 
-// fontconfig keeps a few bytes of its own start-up state for the life of the process; the
-// address sanitizer would report them as ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 namespace fs = std::filesystem;
 // Ordered, so the sheet follows the library's own order.
 using json = nlohmann::ordered_json;
