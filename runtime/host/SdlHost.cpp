@@ -195,6 +195,10 @@ void SdlHost::handleEvent(const SDL_Event& e)
     case SDL_TEXTINPUT:
         s.handleTextInput(e.text.text);
         break;
+    case SDL_TEXTEDITING:
+        // An input method's text still being composed (pinyin, say), shown at the caret.
+        s.handleTextComposition(e.edit.text);
+        break;
     case SDL_APP_WILLENTERBACKGROUND:
         if (in.active) {
             in.active = false;
