@@ -1,20 +1,17 @@
 #include "runtime/io/FileIO.h"
 
 #include "runtime/core/Loop.h"
+#include "runtime/io/SerialWorker.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <fstream>
-#include <mutex>
 #include <random>
 #include <system_error>
-#include <thread>
 
 namespace rt {
 
@@ -27,63 +24,8 @@ IoError errnoError(const char* what, const std::filesystem::path& file, int err)
 
 }  // namespace
 
-struct FileIO::Worker {
-    explicit Worker(Loop& l) : loop(l), thread([this] { run(); }) {}
-
-    ~Worker()
-    {
-        *alive = false;
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        cv.notify_all();
-        thread.join();
-    }
-
-    void push(std::function<void()> job)
-    {
-        {
-            std::lock_guard lock(mutex);
-            jobs.push_back(std::move(job));
-        }
-        cv.notify_one();
-    }
-
-    // Hands a completion to the loop unless the FileIO died meanwhile.
-    void deliver(std::function<void()> completion)
-    {
-        loop.post([alive = alive, completion = std::move(completion)] {
-            if (*alive)
-                completion();
-        });
-    }
-
-    void run()
-    {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(mutex);
-                cv.wait(lock, [this] { return stopping || !jobs.empty(); });
-                if (jobs.empty())
-                    return;  // stopping, and everything issued has run
-                job = std::move(jobs.front());
-                jobs.pop_front();
-            }
-            job();
-        }
-    }
-
-    Loop& loop;
-    // Read on the loop thread only (in delivered closures) and cleared there by
-    // the destructor, so a plain shared flag suffices.
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::deque<std::function<void()>> jobs;
-    bool stopping = false;
-    std::thread thread;
+struct FileIO::Worker : SerialWorker {
+    using SerialWorker::SerialWorker;
 };
 
 FileIO::FileIO(Loop& loop) : worker_(std::make_unique<Worker>(loop)) {}

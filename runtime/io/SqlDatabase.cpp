@@ -1,16 +1,14 @@
 #include "runtime/io/SqlDatabase.h"
 
+#include "runtime/io/SerialWorker.h"
+
 #include "runtime/core/Loop.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
 namespace rt {
 
@@ -115,53 +113,18 @@ SqlValue readColumn(sqlite3_stmt* stmt, int i)
 }  // namespace
 
 struct SqlDatabase::Worker {
-    explicit Worker(Loop& l) : loop(l), thread([this] { run(); }) {}
+    explicit Worker(Loop& l) : serial(l) {}
 
     ~Worker()
     {
-        *alive = false;
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        cv.notify_all();
-        thread.join();
+        // Statements already issued finish before the connection closes.
+        serial.stop();
         if (db)
             sqlite3_close_v2(db);
     }
 
-    void push(std::function<void()> job)
-    {
-        {
-            std::lock_guard lock(mutex);
-            jobs.push_back(std::move(job));
-        }
-        cv.notify_one();
-    }
-
-    void deliver(std::function<void()> completion)
-    {
-        loop.post([alive = alive, completion = std::move(completion)] {
-            if (*alive)
-                completion();
-        });
-    }
-
-    void run()
-    {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(mutex);
-                cv.wait(lock, [this] { return stopping || !jobs.empty(); });
-                if (jobs.empty())
-                    return;
-                job = std::move(jobs.front());
-                jobs.pop_front();
-            }
-            job();
-        }
-    }
+    void push(std::function<void()> job) { serial.push(std::move(job)); }
+    void deliver(std::function<void()> completion) { serial.deliver(std::move(completion)); }
 
     Status openNow(const std::filesystem::path& file)
     {
@@ -230,14 +193,8 @@ struct SqlDatabase::Worker {
         return result;
     }
 
-    Loop& loop;
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);  // loop thread only
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::deque<std::function<void()>> jobs;
-    bool stopping = false;
     sqlite3* db = nullptr;  // worker thread only (and the destructor after the join)
-    std::thread thread;
+    SerialWorker serial;    // last: its thread starts once db exists
 };
 
 SqlDatabase::SqlDatabase(Loop& loop) : worker_(std::make_unique<Worker>(loop)) {}

@@ -1,0 +1,57 @@
+#include "runtime/io/SerialWorker.h"
+
+#include "runtime/core/Loop.h"
+
+namespace rt {
+
+SerialWorker::SerialWorker(Loop& loop) : loop_(loop), thread_([this] { run(); }) {}
+
+SerialWorker::~SerialWorker() { stop(); }
+
+void SerialWorker::push(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    cv_.notify_one();
+}
+
+void SerialWorker::deliver(std::function<void()> completion)
+{
+    loop_.post([alive = alive_, completion = std::move(completion)] {
+        if (*alive)
+            completion();
+    });
+}
+
+void SerialWorker::stop()
+{
+    if (!thread_.joinable())
+        return;
+    *alive_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+}
+
+void SerialWorker::run()
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty())
+                return;  // stopping, and everything pushed has run
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+}  // namespace rt
