@@ -2,7 +2,7 @@
 
 #include "app/App.h"
 #include "app/core/JDebuger.h"
-#include "app/loaders/ProgressEvent.h"
+#include "runtime/core/ProgressEvent.h"
 #include "runtime/io/FileIO.h"
 #include "runtime/io/Paths.h"
 #include "runtime/scene3d/GlbReader.h"
@@ -143,7 +143,7 @@ void ModelLoader::progress(std::uint64_t loaded, std::uint64_t total)
 {
     bytesLoaded = clamp32(loaded);
     bytesTotal = clamp32(total);
-    ProgressEvent event(bytesLoaded, bytesTotal);
+    rt::ProgressEvent event(bytesLoaded, bytesTotal);
     dispatchEvent(event);
 }
 

@@ -20,7 +20,7 @@ namespace tovira {
 // Fetches one model file: from the package (BASE_PATH + url) first and, on an
 // I/O error, from the asset server (WEB_PATH + url), which is asked again up
 // to kServerRetries times after a failure, kRetryDelayMs apart, before the
-// loader writes a diagnostic and gives up. Raises "progress" (ProgressEvent)
+// loader writes a diagnostic and gives up. Raises "progress" (rt::ProgressEvent)
 // and "complete" once `data` holds the restored bytes. A download that gives no
 // bytes writes "error: "<url>" is null" to the debug log and raises nothing.
 //

@@ -1,7 +1,7 @@
 #include "app/loaders/QueueLoader.h"
 
 #include "app/loaders/ModelLoader.h"
-#include "app/loaders/ProgressEvent.h"
+#include "runtime/core/ProgressEvent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +61,7 @@ void QueueLoader::startNext()
         pending_.erase(pending_.begin());
         auto loader = std::make_shared<ModelLoader>(url);
         loading_[url] = loader;
-        connections_.emplace_back(loader->on(ProgressEvent::PROGRESS, [this](rt::Event&) { fileProgressed(); }));
+        connections_.emplace_back(loader->on(rt::ProgressEvent::PROGRESS, [this](rt::Event&) { fileProgressed(); }));
         connections_.emplace_back(loader->on(ModelLoader::COMPLETE, [this, url](rt::Event&) { fileCompleted(url); }));
     }
 }
@@ -89,7 +89,7 @@ void QueueLoader::fileProgressed()
     for (const auto& [url, loader] : loading_)
         inProgress.emplace_back(loader->bytesLoaded, loader->bytesTotal);
     percent_ = overallPercent(totalFinished_, totalFiles_, inProgress);
-    ProgressEvent event(percent_, 100);
+    rt::ProgressEvent event(percent_, 100);
     dispatchEvent(event);
 }
 

@@ -17,7 +17,7 @@ class ModelLoader;
 
 // Runs model files through ModelLoader strictly one after another, in the
 // order they were added, and reports one overall percent: "progress"
-// (ProgressEvent: the percent and 100) on each progress of the file in
+// (rt::ProgressEvent: the percent and 100) on each progress of the file in
 // progress, "complete" after the last file. Nothing is reported for a file that
 // never arrives. Loop thread only; hold it in a shared_ptr (a listener may drop
 // it while being notified).

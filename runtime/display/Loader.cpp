@@ -2,7 +2,7 @@
 
 #include "runtime/core/Loop.h"
 #include "runtime/display/IOErrorEvent.h"
-#include "runtime/display/ProgressEvent.h"
+#include "runtime/core/ProgressEvent.h"
 #include "runtime/io/FileIO.h"
 #include "runtime/media/ImageCodec.h"
 

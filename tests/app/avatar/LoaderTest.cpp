@@ -2,7 +2,7 @@
 
 #include "app/App.h"
 #include "app/loaders/ModelLoader.h"
-#include "app/loaders/ProgressEvent.h"
+#include "runtime/core/ProgressEvent.h"
 #include "app/loaders/QueueLoader.h"
 #include "app/main/load/MotionEffectConfig.h"
 #include "runtime/core/Clock.h"
@@ -219,7 +219,7 @@ TEST_F(Loaders, AQueueFetchesItsFilesOneAtATimeInOrderAndCompletesAfterTheLast)
         ++completes;
         EXPECT_EQ(queue->getObjects().size(), 3u);
     });
-    rt::ScopedConnection p = queue->on<ProgressEvent>(ProgressEvent::PROGRESS, [&](ProgressEvent& e) {
+    rt::ScopedConnection p = queue->on<rt::ProgressEvent>(rt::ProgressEvent::PROGRESS, [&](rt::ProgressEvent& e) {
         EXPECT_EQ(e.bytesTotal(), 100);
         percents.push_back(e.bytesLoaded());
         finishedAtProgress.push_back(queue->totalFinished());
