@@ -103,23 +103,6 @@ void collect(Node& node, const glm::mat4& parentWorld, const glm::mat4& view, st
         collect(*child, world, view, out);
 }
 
-unsigned compile(GLenum type, const char* source, std::string& log)
-{
-    unsigned shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char text[1024] = {};
-        glGetShaderInfoLog(shader, sizeof text, nullptr, text);
-        log = text;
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 GLint uniform(unsigned program, const char* name)
 {
     return glGetUniformLocation(program, name);
@@ -132,41 +115,20 @@ SceneRenderer::SceneRenderer(int requestedSamples) : requested_(requestedSamples
 SceneRenderer::~SceneRenderer()
 {
     releaseTargets();
-    if (program_ != 0)
-        glDeleteProgram(program_);
+    program_.reset();
     if (whiteTexture_ != 0)
         glDeleteTextures(1, &whiteTexture_);
 }
 
 bool SceneRenderer::ensureProgram()
 {
-    if (program_ != 0)
+    if (program_)
         return true;
     if (programFailed_)
         return false;
     std::string log;
-    unsigned vs = compile(GL_VERTEX_SHADER, kVertexShader, log);
-    unsigned fs = vs ? compile(GL_FRAGMENT_SHADER, kFragmentShader, log) : 0;
-    if (vs && fs) {
-        program_ = glCreateProgram();
-        glAttachShader(program_, vs);
-        glAttachShader(program_, fs);
-        glLinkProgram(program_);
-        GLint ok = 0;
-        glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char text[1024] = {};
-            glGetProgramInfoLog(program_, sizeof text, nullptr, text);
-            log = text;
-            glDeleteProgram(program_);
-            program_ = 0;
-        }
-    }
-    if (vs)
-        glDeleteShader(vs);
-    if (fs)
-        glDeleteShader(fs);
-    if (program_ == 0) {
+    program_ = ShaderProgram::tryCreate(kVertexShader, kFragmentShader, &log);
+    if (!program_) {
         programFailed_ = true;
         Log::write("scene3d: the mesh shader does not build, nothing will be drawn: " + log);
         return false;
@@ -269,24 +231,24 @@ void SceneRenderer::draw(Node& root, const Camera& camera, RectI viewport, glm::
             return a.order < b.order;
         });
 
-        glUseProgram(program_);
-        glUniformMatrix4fv(uniform(program_, "u_viewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-        glUniform3fv(uniform(program_, "u_ambient"), 1, glm::value_ptr(ambient));
-        glUniform1i(uniform(program_, "u_texture"), 0);
+        program_->use();
+        glUniformMatrix4fv(uniform(program_->id(), "u_viewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+        glUniform3fv(uniform(program_->id(), "u_ambient"), 1, glm::value_ptr(ambient));
+        glUniform1i(uniform(program_->id(), "u_texture"), 0);
         glActiveTexture(GL_TEXTURE0);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         // Straight alpha over an opaque target; the target's alpha stays 1.
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        const GLint uModel = uniform(program_, "u_model");
-        const GLint uSkinned = uniform(program_, "u_skinned");
-        const GLint uJoints = uniform(program_, "u_joints");
-        const GLint uRepeat = uniform(program_, "u_uvRepeat");
-        const GLint uOffset = uniform(program_, "u_uvOffset");
-        const GLint uColor = uniform(program_, "u_color");
-        const GLint uCutoff = uniform(program_, "u_cutoff");
-        const GLint uLit = uniform(program_, "u_lit");
-        const GLint uBlend = uniform(program_, "u_blend");
+        const GLint uModel = uniform(program_->id(), "u_model");
+        const GLint uSkinned = uniform(program_->id(), "u_skinned");
+        const GLint uJoints = uniform(program_->id(), "u_joints");
+        const GLint uRepeat = uniform(program_->id(), "u_uvRepeat");
+        const GLint uOffset = uniform(program_->id(), "u_uvOffset");
+        const GLint uColor = uniform(program_->id(), "u_color");
+        const GLint uCutoff = uniform(program_->id(), "u_cutoff");
+        const GLint uLit = uniform(program_->id(), "u_lit");
+        const GLint uBlend = uniform(program_->id(), "u_blend");
 
         const Mesh* jointsOf = nullptr;
         for (const DrawItem& item : items) {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "runtime/gpu/Layer3D.h"
+#include "runtime/gpu/ShaderProgram.h"
 #include "runtime/media/Image.h"
 
 #include <glm/glm.hpp>
+
+#include <memory>
 
 namespace rt {
 
@@ -39,7 +42,7 @@ private:
     int samples_ = 0;
     int width_ = 0;
     int height_ = 0;
-    unsigned program_ = 0;
+    std::unique_ptr<ShaderProgram> program_;
     bool programFailed_ = false;
     unsigned msaaFbo_ = 0;
     unsigned msaaColor_ = 0;
