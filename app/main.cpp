@@ -2,7 +2,6 @@
 #include "app/App.h"
 #include "app/Settings.h"
 #include "app/ambrook/display/GameView.h"
-#include "app/core/JDebuger.h"
 
 #include "runtime/display/FontSetup.h"
 #include "runtime/display/Stage.h"
@@ -32,8 +31,8 @@ int main(int argc, char** argv)
     }
 
     tovira::App::startServices(host->loop(), settings);
-    // The core's diagnostics (server link, record store) go through the debug log.
-    tovira::App::traceSink = [](std::string_view line) { tovira::JDebuger::trace(line); };
+    // App::trace stays on the runtime's log: the core's lines ("Error message: ...",
+    // the record's columns) are read as they are, without the debug log's label.
     tovira::App::stage = &host->stage();
     host->stage().setColor(0xFAD8E9);
     int code = 0;
@@ -44,7 +43,6 @@ int main(int argc, char** argv)
         code = host->run();
         host->stage().removeChildren();
     }
-    tovira::App::traceSink = nullptr;
     tovira::App::stopServices();
     tovira::App::stage = nullptr;
     return code;
