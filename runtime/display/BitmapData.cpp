@@ -245,7 +245,7 @@ void BitmapData::applyFilter(const BitmapData& src, const Rect& srcRect, Point d
 
 void BitmapData::draw(const BitmapData& src, const Matrix& m, Smoothing smoothing)
 {
-    if (src.width_ == 0 || src.height_ == 0 || width_ == 0 || height_ == 0)
+    if (src.width_ == 0 || src.height_ == 0 || width_ == 0 || height_ == 0 || !m.invertible())
         return;
     // Drawing a bitmap into itself reads from a snapshot.
     std::shared_ptr<BitmapData> snapshot = (&src == this) ? clone() : nullptr;
@@ -270,6 +270,8 @@ void BitmapData::draw(const BitmapData& src, const Matrix& m, Smoothing smoothin
 void BitmapData::draw(const DisplayObject& src, const Matrix& m, Smoothing smoothing)
 {
     (void)smoothing;  // vector content is always antialiased; bitmaps keep their own flag
+    if (!m.invertible())
+        return;  // a collapsed matrix covers no pixel
     cairo_surface_mark_dirty(surface_);
     cairo_t* cr = cairo_create(surface_);
     cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};

@@ -200,7 +200,11 @@ double DisplayObject::mouseY() const
     return s ? globalToLocal({s->mouseX(), s->mouseY()}).y : 0;
 }
 
-bool DisplayObject::hitTestPoint(double x, double y) const { return geometricHit(globalToLocal({x, y})); }
+bool DisplayObject::hitTestPoint(double x, double y) const
+{
+    const Matrix m = concatenatedMatrix();
+    return m.invertible() && geometricHit(m.inverse().apply({x, y}));
+}
 
 bool DisplayObject::geometricHit(Point local) const
 {
@@ -253,7 +257,10 @@ void DisplayObject::setParent(DisplayObjectContainer* parent) { parent_ = parent
 
 std::optional<Point> childPointFromParent(const DisplayObject& child, Point parentPoint)
 {
-    Point p = child.transform().inverse().apply(parentPoint);
+    const Matrix m = child.transform();
+    if (!m.invertible())
+        return std::nullopt;  // collapsed to a line or a point: nothing to hit
+    Point p = m.inverse().apply(parentPoint);
     if (const auto& sr = child.scrollRect()) {
         if (p.x < 0 || p.y < 0 || p.x >= sr->width || p.y >= sr->height)
             return std::nullopt;

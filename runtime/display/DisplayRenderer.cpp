@@ -66,9 +66,13 @@ void DisplayRenderer::renderNode(cairo_t* cr, const DisplayObject& o, double par
     if (!isRoot && (!o.visible() || o.alpha() <= 0))
         return;
     const double alpha = isRoot ? parentAlpha : parentAlpha * std::min(1.0, o.alpha());
+    const Matrix m = o.transform();
+    // A collapsed object covers no pixel; handing cairo its matrix would put the
+    // context in an error state and lose the rest of the frame.
+    if (!isRoot && !m.invertible())
+        return;
     cairo_save(cr);
     if (!isRoot) {
-        const Matrix m = o.transform();
         cairo_matrix_t cm{m.a, m.b, m.c, m.d, m.tx, m.ty};
         cairo_transform(cr, &cm);
     }

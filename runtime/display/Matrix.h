@@ -2,6 +2,8 @@
 
 #include "runtime/display/Geometry.h"
 
+#include <cmath>
+
 namespace rt {
 
 // A 2D affine transform: x' = a x + c y + tx, y' = b x + d y + ty.
@@ -18,6 +20,14 @@ struct Matrix {
     {
         return {a * o.a + c * o.b,         b * o.a + d * o.b,         a * o.c + c * o.d,
                 b * o.c + d * o.d,         a * o.tx + c * o.ty + tx,  b * o.tx + d * o.ty + ty};
+    }
+
+    // False for a collapsed transform (a scale of 0) or one holding NaN or
+    // infinity: such a transform shows nothing and takes no hit.
+    bool invertible() const
+    {
+        const double det = a * d - b * c;
+        return det != 0 && std::isfinite(det) && std::isfinite(tx) && std::isfinite(ty);
     }
 
     Matrix inverse() const

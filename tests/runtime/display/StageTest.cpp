@@ -364,6 +364,35 @@ TEST(StageRender, EraseInsideALayerGroupClearsByTheErasersAlpha)
     EXPECT_EQ(f.layerPixel(15, 25), 0xFF00FF00u) << "only the group is erased";
 }
 
+TEST(StageRender, ACollapsedObjectShowsNothingTakesNoHitAndSpoilsNoOtherDrawing)
+{
+    struct Case {
+        const char* what;
+        double scaleX, scaleY;
+    };
+    const Case cases[] = {{"no width", 0, 1}, {"no height", 1, 0}, {"no size", 0, 0}};
+    for (const Case& c : cases) {
+        StageFixture f;
+        // Centred on its origin, as a button about to spring open.
+        auto collapsed = box("collapsed", 320, 480, 100, 100);
+        collapsed->graphics().clear();
+        collapsed->graphics().beginFill(0xFF0000);
+        collapsed->graphics().drawRect(-50, -50, 100, 100);
+        collapsed->setScaleX(c.scaleX);
+        collapsed->setScaleY(c.scaleY);
+        f.stage->addChild(collapsed);
+        f.stage->addChild(box("after", 0, 0, 10, 10, 0x00FF00));
+        EXPECT_EQ(f.stage->targetAt({20, 800}), f.stage.get()) << c.what;
+        EXPECT_EQ(f.stage->targetAt({320, 480}), f.stage.get()) << c.what;
+        EXPECT_FALSE(collapsed->hitTestPoint(20, 800)) << c.what;
+        f.stage->render();
+        EXPECT_EQ(f.layerPixel(5, 5), 0xFF00FF00u) << "drawn after it: " << c.what;
+        BitmapData snapshot(20, 20, true, 0);
+        snapshot.draw(*f.stage);
+        EXPECT_EQ(snapshot.getPixel32(5, 5), 0xFF00FF00u) << "drawn after it: " << c.what;
+    }
+}
+
 TEST(StageTree, AddChildRaisesAnExistingChildAndAnnouncesTheStage)
 {
     StageFixture f;
