@@ -36,7 +36,13 @@ void HeadlessHost::frame()
 {
     ++frames_;
     // Computed from the frame count so that whole seconds land on whole milliseconds.
-    clock_.set(startMs_ + static_cast<double>(frames_) * 1000.0 / kFramesPerSecond);
+    double next = startMs_ + static_cast<double>(frames_) * 1000.0 / kFramesPerSecond;
+    if (next <= clock_.nowMs()) {
+        // The clock was moved on by hand: frames go on from there, one frame later.
+        startMs_ = clock_.nowMs() - static_cast<double>(frames_ - 1) * 1000.0 / kFramesPerSecond;
+        next = startMs_ + static_cast<double>(frames_) * 1000.0 / kFramesPerSecond;
+    }
+    clock_.set(next);
     std::deque<std::function<void(Stage&)>> input;
     input.swap(input_);
     for (auto& deliver : input)

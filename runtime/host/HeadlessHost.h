@@ -26,6 +26,7 @@ public:
     // Null, with the reason, when no GL context can be made.
     static std::unique_ptr<HeadlessHost> create(int widthPx, int heightPx, std::string* error = nullptr);
 
+    // Moving it on by hand is allowed: the next frame comes one frame after it.
     ManualClock& manualClock() { return clock_; }
     std::uint64_t frameCount() const { return frames_; }
 

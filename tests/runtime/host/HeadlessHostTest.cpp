@@ -90,6 +90,22 @@ TEST(HeadlessHostTest, AdvanceRunsWholeDisplayFramesOfVirtualTime)
     }
 }
 
+TEST(HeadlessHostTest, FramesGoOnFromAClockMovedOnByHand)
+{
+    auto host = makeHost(32, 48);
+    ASSERT_TRUE(host);
+    host->advance(100);
+    bool fired = false;
+    host->loop().setTimeout(500, [&] { fired = true; });
+    host->manualClock().advance(500);
+    host->frame();
+    EXPECT_TRUE(fired);
+    const double afterJump = host->loop().now();
+    EXPECT_NEAR(afterJump, 100 + 500 + 1000.0 / 60, 1e-6);
+    host->advance(1000);
+    EXPECT_NEAR(host->loop().now(), afterJump + 1000, 1e-6);
+}
+
 TEST(HeadlessHostTest, AFrameRunsInputTimersPostedWorkFrameCallbacksThenThe3DLayer)
 {
     auto host = makeHost(32, 48);
