@@ -184,6 +184,10 @@ void SdlHost::handleEvent(const SDL_Event& e)
     }
     case SDL_KEYDOWN: {
         const int code = stageKeyCode(e.key.keysym.sym);
+        // A held key repeats, but the device keys are single presses: a long press
+        // of back must not count as the second press that ends the application.
+        if (e.key.repeat && (code == kKeyBack || code == kKeyMenu || code == kKeySearch))
+            break;
         // The back key leaves the application unless a listener prevents it.
         if (s.handleKeyDown(code) && code == kKeyBack)
             loop().requestExit(0);

@@ -185,6 +185,26 @@ TEST_F(SdlHostTest, EscapeIsTheBackKeyWhichLeavesUnlessAListenerPreventsIt)
     EXPECT_EQ(host_->loop().exitCode(), 0);
 }
 
+TEST_F(SdlHostTest, HoldingTheBackKeyDownIsOnePress)
+{
+    int presses = 0;
+    rt::ScopedConnection listening = host_->stage().on<rt::KeyboardEvent>("keyDown", [&](rt::KeyboardEvent& e) {
+        ++presses;
+        e.preventDefault();
+    });
+    push(keyDown(SDLK_ESCAPE));
+    SDL_Event repeated = keyDown(SDLK_ESCAPE);
+    repeated.key.repeat = 1;
+    push(repeated);
+    push(repeated);
+    EXPECT_TRUE(host_->runFrame());
+    EXPECT_EQ(presses, 1);
+
+    listening.disconnect();
+    push(repeated);
+    EXPECT_TRUE(host_->runFrame()) << "a repeat of an unprevented back key does not leave";
+}
+
 TEST_F(SdlHostTest, ClosingTheWindowEndsTheRunWithCodeZero)
 {
     SDL_Event quit{};
