@@ -48,7 +48,6 @@ DisplayObject* DisplayObjectContainer::addChildAt(std::shared_ptr<DisplayObject>
 {
     checkCanAdopt(child.get(), "DisplayObjectContainer::addChildAt()");
     DisplayObject* raw = child.get();
-    Stage* before = raw->stage();
     if (raw->parent_ == this) {
         const int from = indexOf(raw);
         if (index < 0 || index >= numChildren())
@@ -63,15 +62,14 @@ DisplayObject* DisplayObjectContainer::addChildAt(std::shared_ptr<DisplayObject>
         throw std::out_of_range("DisplayObjectContainer::addChildAt(): index " + std::to_string(index) +
                                 " outside 0.." + std::to_string(numChildren()));
     auto keep = child;
+    // Leaving the old parent announces the departure from its stage, so the
+    // object arrives here from no stage at all.
     if (raw->parent_)
         raw->parent_->removeChild(raw);
     children_.insert(children_.begin() + index, std::move(child));
     raw->setParent(this);
     invalidate();
-    Stage* after = raw->stage();
-    if (before && before != after)
-        announceStage(*raw, "removedFromStage");
-    if (after && before != after) {
+    if (Stage* after = raw->stage()) {
         raw->onStageChanged(after);
         announceStage(*raw, "addedToStage");
     }

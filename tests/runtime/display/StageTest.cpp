@@ -413,6 +413,34 @@ TEST(StageTree, AddChildRaisesAnExistingChildAndAnnouncesTheStage)
     EXPECT_EQ(root->child<Sprite>("b"), b.get());
 }
 
+TEST(StageTree, AChildMovedToAnotherParentLeavesItsStageOnceAndJoinsTheNewOne)
+{
+    struct Case {
+        const char* what;
+        bool toOnStage;
+        std::vector<std::string> heard;
+    };
+    const std::vector<Case> cases = {
+        {"to a container on the same stage", true, {"removedFromStage", "addedToStage"}},
+        {"to a container on no stage", false, {"removedFromStage"}},
+    };
+    for (const Case& c : cases) {
+        StageFixture f;
+        auto from = std::make_shared<Sprite>(), to = std::make_shared<Sprite>();
+        auto moved = box("moved", 0, 0, 1, 1);
+        f.stage->addChild(from);
+        if (c.toOnStage)
+            f.stage->addChild(to);
+        from->addChild(moved);
+        std::vector<std::string> heard;
+        for (const char* type : {"addedToStage", "removedFromStage"})
+            moved->on(type, [&heard, type](Event&) { heard.push_back(type); });
+        to->addChild(moved);
+        EXPECT_EQ(heard, c.heard) << c.what;
+        EXPECT_EQ(moved->parent(), to.get()) << c.what;
+    }
+}
+
 TEST(StageBounds, WidthAndHeightAreTheParentSpaceExtentWithHalfTheStroke)
 {
     auto s = std::make_shared<Shape>();
