@@ -203,17 +203,19 @@ double DisplayObject::mouseY() const
 bool DisplayObject::hitTestPoint(double x, double y) const
 {
     const Matrix m = concatenatedMatrix();
-    return m.invertible() && geometricHit(m.inverse().apply({x, y}));
+    return m.invertible() && geometricHit(m.inverse().apply({x, y}), Hidden::Count);
 }
 
-bool DisplayObject::geometricHit(Point local) const
+bool DisplayObject::geometricHit(Point local, Hidden hidden) const
 {
     if (hitContent(local))
         return true;
     if (const auto* c = dynamic_cast<const DisplayObjectContainer*>(this)) {
         for (int i = c->numChildren() - 1; i >= 0; --i) {
             const DisplayObject* child = c->childAt(i);
-            if (auto p = childPointFromParent(*child, local); p && child->geometricHit(*p))
+            if (hidden == Hidden::Skip && !child->visible())
+                continue;
+            if (auto p = childPointFromParent(*child, local); p && child->geometricHit(*p, hidden))
                 return true;
         }
     }

@@ -130,7 +130,9 @@ private:
     friend class DisplayObjectContainer;
     friend class Stage;
 
-    bool geometricHit(Point local) const;
+    enum class Hidden { Count, Skip };
+    // Whether the point is over this object's drawing or its descendants'.
+    bool geometricHit(Point local, Hidden hidden) const;
     void setParent(DisplayObjectContainer* parent);
 
     double x_ = 0, y_ = 0, scaleX_ = 1, scaleY_ = 1, rotation_ = 0, alpha_ = 1;

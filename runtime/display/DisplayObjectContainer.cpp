@@ -192,7 +192,7 @@ DisplayObject::Hit DisplayObjectContainer::findTarget(Point local)
             const DisplayObject& c = *children_[static_cast<std::size_t>(i)];
             if (!c.visible())
                 continue;
-            if (auto p = childPointFromParent(c, local); p && c.geometricHit(*p))
+            if (auto p = childPointFromParent(c, local); p && c.geometricHit(*p, Hidden::Skip))
                 any = true;
         }
         if (!any)

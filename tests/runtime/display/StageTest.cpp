@@ -156,6 +156,24 @@ TEST(StageHitTesting, MouseFlagsDecideWhoTakesThePointer)
     }
 }
 
+TEST(StageHitTesting, AHiddenDrawingDeepInsideAContainerThatKeepsItsChildrenIsNotHit)
+{
+    StageFixture f;
+    auto cell = std::make_shared<Sprite>();
+    cell->setName("cell");
+    cell->setMouseChildren(false);
+    auto frame = std::make_shared<Sprite>();
+    auto mark = std::make_shared<Shape>();
+    mark->graphics().beginFill(0xFF0000);
+    mark->graphics().drawRect(0, 0, 50, 50);
+    frame->addChild(mark);
+    cell->addChild(frame);
+    f.stage->addChild(cell);
+    EXPECT_EQ(f.stage->targetAt({10, 10}), cell.get());
+    mark->setVisible(false);
+    EXPECT_EQ(f.stage->targetAt({10, 10}), f.stage.get());
+}
+
 TEST(StageHitTesting, PressesOnATextFieldThatTakesNoPointerInputReachItsClip)
 {
     StageFixture f;
