@@ -31,7 +31,9 @@ constexpr const char* kFragmentShader = R"(#version 300 es
 precision mediump float;
 uniform sampler2D uTexture;
 uniform int uSwizzle;
-in vec2 vUv;
+// Screen-sized textures are sampled one texel a pixel: half-float coordinates
+// (mediump on phone GPUs) cannot tell neighbouring rows of a 2400-row screen apart.
+in highp vec2 vUv;
 out vec4 outColor;
 void main() {
     vec4 c = texture(uTexture, vUv);
