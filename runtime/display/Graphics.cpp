@@ -109,36 +109,36 @@ Rect Graphics::bounds() const
 bool Graphics::hit(Point p) const
 {
     for (const Figure& f : figures_) {
-        Rect b = f.box;
-        double ew = f.ew, eh = f.eh;
-        if (f.line) {
-            const double half = f.line->thickness / 2;
-            b = {b.x - half, b.y - half, b.width + 2 * half, b.height + 2 * half};
-            if (ew > 0)
-                ew += 2 * half;
-            if (eh > 0)
-                eh += 2 * half;
-        }
         if (!f.fill && !f.line)
             continue;
-        switch (f.kind) {
-        case Kind::Rect:
-            if (p.x >= b.x && p.y >= b.y && p.x <= b.right() && p.y <= b.bottom())
-                return true;
-            break;
-        case Kind::RoundRect:
-            if (insideRoundRect(b, ew, eh, p))
-                return true;
-            break;
-        case Kind::Ellipse:
-            if (b.width > 0 && b.height > 0) {
-                const double dx = (p.x - b.x - b.width / 2) / (b.width / 2);
-                const double dy = (p.y - b.y - b.height / 2) / (b.height / 2);
-                if (dx * dx + dy * dy <= 1)
-                    return true;
-            }
-            break;
-        }
+        const double half = f.line ? f.line->thickness / 2 : 0;
+        if (!insideFigure(f, half, p))
+            continue;
+        // An outline without a fill is hit on the line only.
+        if (f.fill || !insideFigure(f, -half, p))
+            return true;
+    }
+    return false;
+}
+
+bool Graphics::insideFigure(const Figure& f, double grow, Point p)
+{
+    const Rect b{f.box.x - grow, f.box.y - grow, f.box.width + 2 * grow, f.box.height + 2 * grow};
+    if (b.width < 0 || b.height < 0)
+        return false;
+    switch (f.kind) {
+    case Kind::Rect:
+        return p.x >= b.x && p.y >= b.y && p.x <= b.right() && p.y <= b.bottom();
+    case Kind::RoundRect:
+        return insideRoundRect(b, f.ew > 0 ? std::max(0.0, f.ew + 2 * grow) : 0,
+                               f.eh > 0 ? std::max(0.0, f.eh + 2 * grow) : 0, p);
+    case Kind::Ellipse: {
+        if (b.width <= 0 || b.height <= 0)
+            return false;
+        const double dx = (p.x - b.x - b.width / 2) / (b.width / 2);
+        const double dy = (p.y - b.y - b.height / 2) / (b.height / 2);
+        return dx * dx + dy * dy <= 1;
+    }
     }
     return false;
 }

@@ -58,6 +58,8 @@ private:
     };
 
     void add(Figure f);
+    // Whether p is inside the figure's outline moved outwards by grow (inwards when negative).
+    static bool insideFigure(const Figure& f, double grow, Point p);
     static void path(cairo_t* cr, const Figure& f);
 
     DisplayObject& owner_;

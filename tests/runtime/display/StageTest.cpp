@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace rt {
 namespace {
@@ -172,6 +173,32 @@ TEST(StageHitTesting, AHiddenDrawingDeepInsideAContainerThatKeepsItsChildrenIsNo
     EXPECT_EQ(f.stage->targetAt({10, 10}), cell.get());
     mark->setVisible(false);
     EXPECT_EQ(f.stage->targetAt({10, 10}), f.stage.get());
+}
+
+TEST(StageHitTesting, AnOutlineWithoutAFillIsHitOnItsLineOnly)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Graphics&)> draw;
+        Point onLine, inside;
+    };
+    const std::vector<Case> cases = {
+        {"rectangle", [](Graphics& g) { g.drawRect(0, 0, 100, 100); }, {100.5, 50}, {50, 50}},
+        {"circle", [](Graphics& g) { g.drawCircle(50, 50, 50); }, {50, 0.5}, {50, 50}},
+        {"rounded rectangle", [](Graphics& g) { g.drawRoundRect(0, 0, 100, 100, 20, 20); }, {50, 99}, {50, 50}},
+    };
+    for (const Case& c : cases) {
+        StageFixture f;
+        auto ring = std::make_shared<Sprite>();
+        ring->graphics().lineStyle(4, 0xFFFFFF);
+        c.draw(ring->graphics());
+        f.stage->addChild(ring);
+        EXPECT_EQ(f.stage->targetAt(c.onLine), ring.get()) << c.what;
+        EXPECT_EQ(f.stage->targetAt(c.inside), f.stage.get()) << c.what;
+        ring->graphics().beginFill(0, 0);
+        c.draw(ring->graphics());
+        EXPECT_EQ(f.stage->targetAt(c.inside), ring.get()) << "filled, even at alpha 0: " << c.what;
+    }
 }
 
 TEST(StageHitTesting, PressesOnATextFieldThatTakesNoPointerInputReachItsClip)
