@@ -31,7 +31,9 @@ std::string queryOf(const std::string& target) {
 
 void send(const HttpResponse& from, httplib::Response& to) {
     to.status = from.status;
-    if (!from.file) {
+    // An empty file goes out as an empty body: the library sends no length for a
+    // provider of zero bytes, and the clients divide progress by that length.
+    if (!from.file || from.file->size() == 0) {
         to.set_content(from.body, from.contentType);
         return;
     }
@@ -45,43 +47,72 @@ void send(const HttpResponse& from, httplib::Response& to) {
                             });
 }
 
+void answerJson(httplib::Response& res, const char* info) {
+    res.status = 200;
+    res.set_content(nlohmann::json({{"status", "n"}, {"info", info}}).dump(), "application/json; charset=utf-8");
+}
+
+enum class BodyRead { Whole, TooLarge, Broken };
+
+// Reads a request body through the handler's own reader. The library's built-in
+// reading refuses form bodies above its fixed 8 KiB and bounds no chunked body; this
+// one applies the command limit to every body. A multipart body is read and dropped.
+BodyRead readBody(const httplib::Request& req, const httplib::Response& res, const httplib::ContentReader& reader,
+                  std::string& body) {
+    bool tooLarge = false;
+    auto append = [&](const char* data, std::size_t length) {
+        tooLarge = body.size() + length > AppCommands::kRawLimit;
+        if (tooLarge) return false;
+        body.append(data, length);
+        return true;
+    };
+    const bool whole = req.is_multipart_form_data()
+                           ? reader([](const httplib::MultipartFormData&) { return true; },
+                                    [](const char*, std::size_t) { return true; })
+                           : reader(append);
+    if (whole) return BodyRead::Whole;
+    return tooLarge || res.status == 413 ? BodyRead::TooLarge : BodyRead::Broken;
+}
+
 void configure(httplib::Server& server, Handler handler) {
-    auto route = [handler](const httplib::Request& req, httplib::Response& res) {
+    auto toCore = [handler](const httplib::Request& req, std::string_view body, httplib::Response& res) {
         HttpRequest request;
         request.method = req.method;
         request.path = req.path;
         request.query = queryOf(req.target);
         request.contentType = req.get_header_value("Content-Type");
-        request.body = req.body;
+        request.body = body;
         send(handler(request), res);
     };
+    auto route = [toCore](const httplib::Request& req, httplib::Response& res) { toCore(req, req.body, res); };
+    auto routeWithBody = [toCore](const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& reader) {
+        std::string body;
+        const BodyRead read = readBody(req, res, reader, body);
+        if (read == BodyRead::Whole) return toCore(req, body, res);
+        // Commands must always be answered with a JSON object, also when the body
+        // cannot be read whole (above the limit, say).
+        if (!req.path.starts_with("/App/")) {
+            res.status = read == BodyRead::TooLarge ? 413 : 400;
+            return;
+        }
+        const bool form = req.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded");
+        if (read == BodyRead::Broken) answerJson(res, "请求格式错误");
+        else answerJson(res, form ? "请求过大" : "上传内容过大");
+    };
     server.Get(kAnyPath, route);
-    server.Post(kAnyPath, route);
-    server.Put(kAnyPath, route);
-    server.Patch(kAnyPath, route);
+    server.Post(kAnyPath, routeWithBody);
+    server.Put(kAnyPath, routeWithBody);
+    server.Patch(kAnyPath, routeWithBody);
     server.Delete(kAnyPath, route);
     server.Options(kAnyPath, route);
     server.set_payload_max_length(AppCommands::kRawLimit);
     server.set_keep_alive_max_count(kKeepAliveRequests);
     server.set_tcp_nodelay(true);
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-    // Commands must always be answered with a JSON object, also when the transport
-    // itself refuses the request (a body above the limit, say).
-    server.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request& req, httplib::Response& res) {
-        if (!req.path.starts_with("/App/") || res.status != 413) return httplib::Server::HandlerResponse::Unhandled;
-        // The library also refuses form bodies above its own fixed 8 KiB form limit here.
-        const bool form = req.get_header_value("Content-Type").starts_with("application/x-www-form-urlencoded");
-        res.status = 200;
-        res.set_content(nlohmann::json({{"status", "n"}, {"info", form ? "请求过大" : "上传内容过大"}}).dump(),
-                        "application/json; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
     server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
         if (req.path.starts_with("/App/")) {
-            res.status = 200;
-            res.set_content(nlohmann::json({{"status", "n"}, {"info", "服务器错误"}}).dump(),
-                            "application/json; charset=utf-8");
+            answerJson(res, "服务器错误");
         } else {
             res.status = 500;
             res.set_content("Internal Server Error\n", "text/plain; charset=utf-8");

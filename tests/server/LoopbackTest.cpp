@@ -58,6 +58,7 @@ protected:
         writeFile(root() / "mirror/assets/background/bg_0001.jpg", "mirror copy");
         writeFile(root() / "extra/assets/background/bg_0001.jpg", "server-only copy");
         writeFile(root() / "extra/assets/m/model/mhair_0099.m3d", "only on the server");
+        writeFile(root() / "extra/assets/m/texture/empty.png", "");
         writeFile(root() / "material.json", kCatalogue);
         writeFile(root() / "secret.txt", "secret");
         fs::create_symlink(root() / "secret.txt", root() / "mirror/assets/leak.txt");
@@ -241,10 +242,16 @@ TEST_F(Loopback, FeedbackIsStoredAsSentForKnownUsersOnly) {
     ASSERT_EQ(s["feedback"].size(), 1u);
     EXPECT_EQ(s["feedback"][0]["content"], text);
 
+    // Long feedback well above the HTTP library's own 8 KiB form limit, below the server's.
+    std::string longText;
+    for (int i = 0; i < 2000; ++i) longText += "意见";
+    EXPECT_EQ(command("bug", {{"uid", uid}, {"content", longText}})["status"], "y");
+    EXPECT_EQ(state()["feedback"][1]["content"], longText);
+
     EXPECT_EQ(command("bug", {{"uid", uid}, {"content", ""}})["info"], "反馈内容为空");
     EXPECT_EQ(command("bug", {{"uid", "0"}, {"content", "x"}})["info"], "请先登录");
     EXPECT_EQ(command("bug", {{"uid", "424242"}, {"content", "x"}})["info"], "请先登录");
-    EXPECT_EQ(state()["feedback"].size(), 1u);
+    EXPECT_EQ(state()["feedback"].size(), 2u);
 }
 
 TEST_F(Loopback, UnknownUsersGetEmptyListsAndTheirWritesAreRefused) {
@@ -433,6 +440,9 @@ TEST_F(Loopback, AssetsComeFromTheServerOnlyFolderFirstIgnoringQueriesAndTravers
     EXPECT_EQ(fetch("assets/background/bg_0001.jpg").body, "server-only copy");
     EXPECT_EQ(fetch("assets/m/model/mhair_0099.m3d").status, 200);
     EXPECT_EQ(fetch("assets/m/model/missing.m3d").status, 404);
+    const Fetched empty = fetch("assets/m/texture/empty.png");
+    EXPECT_EQ(empty.status, 200);
+    EXPECT_EQ(empty.length, "0");
 
     for (const char* target : {"/../secret.txt", "/%2e%2e/secret.txt", "/assets/%2E%2E/%2e%2e/secret.txt",
                                "/assets/..%2f..%2fsecret.txt", "/upload/../../secret.txt", "//etc/passwd",
