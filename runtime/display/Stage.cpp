@@ -326,15 +326,17 @@ void Stage::dispatchEnterFrame()
     std::vector<std::shared_ptr<DisplayObject>> all;
     for (int i = 0; i < numChildren(); ++i)
         collect(sharedChildAt(i), all);
+    // Objects taken off the stage by an earlier step of this frame are not
+    // called any more: their screen may already be gone.
     for (const auto& o : all)
-        if (auto* clip = dynamic_cast<MovieClip*>(o.get()))
+        if (auto* clip = dynamic_cast<MovieClip*>(o.get()); clip && clip->stage() == this)
             clip->advancePlayhead();
     if (hasListener("enterFrame")) {
         Event e("enterFrame");
         dispatchEvent(e);
     }
     for (const auto& o : all) {
-        if (o->hasListener("enterFrame")) {
+        if (o->stage() == this && o->hasListener("enterFrame")) {
             Event e("enterFrame");
             o->dispatchEvent(e);
         }

@@ -486,6 +486,22 @@ TEST(StageTree, AChildMovedToAnotherParentLeavesItsStageOnceAndJoinsTheNewOne)
     }
 }
 
+TEST(StageTree, AnObjectTakenOffTheStageDuringAFrameHearsNoMoreOfThatFrame)
+{
+    StageFixture f;
+    auto remover = std::make_shared<Sprite>(), screen = std::make_shared<Sprite>();
+    f.stage->addChild(remover);
+    f.stage->addChild(screen);
+    int frames = 0;
+    auto c1 = remover->on("enterFrame", [&](Event&) {
+        if (screen->parent())
+            f.stage->removeChild(screen.get());
+    });
+    auto c2 = screen->on("enterFrame", [&](Event&) { ++frames; });
+    f.stage->dispatchEnterFrame();
+    EXPECT_EQ(frames, 0);
+}
+
 TEST(StageBounds, WidthAndHeightAreTheParentSpaceExtentWithHalfTheStroke)
 {
     auto s = std::make_shared<Shape>();
