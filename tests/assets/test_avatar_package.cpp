@@ -4,6 +4,13 @@
 #include "ImageCodec.h"
 #include "KeyScrambler.h"
 
+#include "runtime/scene3d/GlbReader.h"
+#include "runtime/scene3d/Material.h"
+#include "runtime/scene3d/Mesh.h"
+#include "runtime/scene3d/Node.h"
+#include "runtime/scene3d/Texture.h"
+#include "runtime/scene3d/TextureLayer.h"
+
 #include <tovira/BuildConfig.h>
 
 #include <gtest/gtest.h>
@@ -60,6 +67,8 @@ KeyScrambler modelKey() { return KeyScrambler(*KeyScrambler::tryParseKey(tovira:
 
 struct Loaded {
     tinygltf::Model model;
+    // The tree the app's loader gets from the engine's reader, root named by the cache key.
+    std::shared_ptr<rt::Node> tree;
     std::size_t fileSize = 0;
 };
 
@@ -78,6 +87,10 @@ std::optional<Loaded> loadModel(const std::string& relative, std::string& error)
     if (!model)
         return std::nullopt;
     out.model = std::move(*model);
+    const std::string file = fs::path(relative).filename().string();
+    out.tree = rt::GlbReader().parse(*bytes, file.substr(0, file.size() - 4), &error);
+    if (!out.tree)
+        return std::nullopt;
     return out;
 }
 
@@ -99,14 +112,6 @@ std::vector<std::string> materialsOf(const tinygltf::Model& m, int node)
     for (const auto& p : m.meshes[static_cast<std::size_t>(m.nodes[static_cast<std::size_t>(node)].mesh)].primitives)
         out.push_back(p.material >= 0 ? m.materials[static_cast<std::size_t>(p.material)].name : "");
     return out;
-}
-
-std::string pictureOf(const tinygltf::Model& m, const tinygltf::Material& mat)
-{
-    int t = mat.pbrMetallicRoughness.baseColorTexture.index;
-    if (t < 0)
-        return "";
-    return m.images[static_cast<std::size_t>(m.textures[static_cast<std::size_t>(t)].source)].name;
 }
 
 template <typename T>
@@ -188,7 +193,7 @@ TEST(AvatarPackage, everyPartModelRestoresToAModelSkinnedToTheSharedRigWithoutKe
             ASSERT_TRUE(loaded) << error;
             const auto& m = loaded->model;
             EXPECT_GE(loaded->fileSize, 1024u);
-            EXPECT_TRUE(m.animations.empty());
+            EXPECT_EQ(loaded->tree->name(), code);
             ASSERT_EQ(m.skins.size(), 1u);
             EXPECT_GE(m.skins[0].joints.size(), 15u);
             EXPECT_LE(m.skins[0].joints.size(), 64u);
@@ -199,11 +204,19 @@ TEST(AvatarPackage, everyPartModelRestoresToAModelSkinnedToTheSharedRigWithoutKe
                     EXPECT_TRUE(p.attributes.count("JOINTS_0") && p.attributes.count("WEIGHTS_0")) << mesh.name;
                     EXPECT_TRUE(p.attributes.count("TEXCOORD_0")) << mesh.name;
                 }
-            for (const auto& mat : m.materials) {
-                std::string pic = pictureOf(m, mat);
-                bool named = pic.size() > 4 && (pic.substr(pic.size() - 4) == ".png" || pic.substr(pic.size() - 4) == ".jpg");
-                EXPECT_TRUE(named) << mat.name << " wears \"" << pic << "\"";
-            }
+            // As the engine reads it: no timeline of its own, so an appended motion's label starts
+            // at frame 0, and every material's first layer names its picture (the suffix decides
+            // the cut-out the mesh set-up gives it).
+            loaded->tree->visit([](rt::Node& node) {
+                EXPECT_EQ(node.frameCount(), 0) << node.name();
+                for (const auto& mat : node.materials()) {
+                    const rt::TextureLayer* layer = mat->firstTextureLayer();
+                    ASSERT_TRUE(layer && layer->texture()) << mat->name();
+                    const std::string& pic = layer->texture()->name();
+                    bool named = pic.size() > 4 && (pic.substr(pic.size() - 4) == ".png" || pic.substr(pic.size() - 4) == ".jpg");
+                    EXPECT_TRUE(named) << mat->name() << " wears \"" << pic << "\"";
+                }
+            });
         }
     }
 }
@@ -256,6 +269,11 @@ TEST(AvatarPackage, partsOfEachKindHaveTheNodesTheirHandlersNeed)
                 EXPECT_NE(std::find(mats.begin(), mats.end(), material), mats.end());
                 if (c.firstChild) {
                     EXPECT_EQ(rootOf(m).children.at(0), n);
+                    // The animation clock, as the app takes it from the parsed tree.
+                    const rt::Mesh* clock = loaded->tree->firstChildMesh();
+                    ASSERT_NE(clock, nullptr);
+                    EXPECT_EQ(clock->name(), node);
+                    EXPECT_EQ(clock, loaded->tree->children().front().get());
                 }
             } else {
                 bool found = false;
@@ -320,6 +338,13 @@ std::map<std::string, Track> tracksOf(const tinygltf::Model& m)
     return out;
 }
 
+int longestTimeline(rt::Node& tree)
+{
+    int longest = 0;
+    tree.visit([&](rt::Node& node) { longest = std::max(longest, node.frameCount()); });
+    return longest;
+}
+
 const char* const kMotions[] = {"mocy_a000", "mocy_a999", "mocy_a001", "mocy_b001", "mocy_b002"};
 
 }  // namespace
@@ -339,6 +364,8 @@ TEST(AvatarPackage, motionsAreLoopsOfWholeFramesOnTheSharedRig)
             ASSERT_FALSE(tracks.empty());
             std::size_t frames = tracks.begin()->second.times.size();
             EXPECT_GT(frames, 1u);
+            // The label the app appends covers the longest timeline the engine read.
+            EXPECT_EQ(longestTimeline(*loaded->tree), static_cast<int>(frames));
             if (code.substr(1) == "mocy_a000") {
                 EXPECT_GE(frames, 48u);
             }
@@ -428,6 +455,11 @@ TEST(AvatarPackage, everyMotionButThePhotoPoseHasACompanionWhoseCameraFramesTheF
                 glm::vec3 lift(0.0f, std::max(0.0f, rootMove.values[f].y), 0.0f);
                 EXPECT_TRUE(framesTheFigure(glm::vec3(move.values[f]), q, lift)) << "frame " << f;
             }
+            // The idle camera stands still; the catalogue motions' cameras move.
+            bool moves = false;
+            for (std::size_t f = 1; f < motionFrames; ++f)
+                moves = moves || move.values[f] != move.values[0] || turn.values[f] != turn.values[0];
+            EXPECT_EQ(moves, code.substr(1) != "mocy_a000");
         }
 }
 
@@ -444,6 +476,7 @@ TEST(AvatarPackage, motionConfigurationRestoresToXmlWhoseEntriesNameCompanionMat
     auto srcs = doc.select_nodes("//src");
     ASSERT_GE(srcs.size(), 2u);
     std::set<std::string> motions;
+    std::map<std::string, std::map<int, int>> coverage;  // motion -> frame -> entries
     for (const auto& hit : srcs) {
         pugi::xml_node src = hit.node();
         std::string motion = src.parent().attribute("name").value();
@@ -453,10 +486,18 @@ TEST(AvatarPackage, motionConfigurationRestoresToXmlWhoseEntriesNameCompanionMat
         std::string error;
         auto companion = loadModel("assets/" + motion.substr(0, 1) + "/motion/" + motion + "_v.m3d", error);
         ASSERT_TRUE(companion) << error;
-        std::set<std::string> materials;
-        for (const auto& mat : companion->model.materials)
-            if (!pictureOf(companion->model, mat).empty())
-                materials.insert(mat.name);
+        // A range past the clock's label (as long as the motion) would never be reached.
+        auto base = loadModel("assets/" + motion.substr(0, 1) + "/motion/" + motion + ".m3d", error);
+        ASSERT_TRUE(base) << error;
+        EXPECT_LT(src.attribute("endFrame").as_int(), longestTimeline(*base->tree)) << motion;
+        for (int f = src.attribute("startFrame").as_int(); f <= src.attribute("endFrame").as_int(); ++f)
+            ++coverage[motion][f];
+        // Looked up as the per-frame synchronisation does: by name in the companion's tree,
+        // the source's first layer being the texture that moves over.
+        auto hasTexture = [&](const std::string& name) {
+            auto mat = companion->tree->findMaterial(name);
+            return mat && mat->firstTextureLayer() && mat->firstTextureLayer()->texture();
+        };
         auto split = [](const std::string& list) {
             std::vector<std::string> out;
             std::stringstream in(list);
@@ -468,11 +509,14 @@ TEST(AvatarPackage, motionConfigurationRestoresToXmlWhoseEntriesNameCompanionMat
         auto targets = split(src.attribute("matName").value());
         EXPECT_EQ(pictures.size(), targets.size());
         for (const auto& name : pictures)
-            EXPECT_TRUE(materials.count(name)) << motion << " " << name;
+            EXPECT_TRUE(hasTexture(name)) << motion << " " << name;
         for (const auto& name : targets)
-            EXPECT_TRUE(materials.count(name)) << motion << " " << name;
+            EXPECT_TRUE(hasTexture(name)) << motion << " " << name;
     }
     EXPECT_EQ(motions, (std::set<std::string>{"wmocy_a001", "mmocy_a001"}));
+    // Later entries replace earlier ones on shared frames, so each motion has overlapping ranges.
+    for (const auto& [motion, frames] : coverage)
+        EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const auto& f) { return f.second > 1; })) << motion;
 }
 
 namespace {
