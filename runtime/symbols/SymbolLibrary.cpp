@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -19,8 +20,8 @@ namespace {
 
 using json = nlohmann::json;
 
-// Deeper nesting than this is a symbol that contains itself.
-constexpr int kMaxDepth = 32;
+// The symbols an instance is being made inside, outermost first.
+using Chain = std::vector<std::string>;
 
 std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file)
 {
@@ -114,7 +115,7 @@ struct SymbolLibrary::Data : std::enable_shared_from_this<SymbolLibrary::Data> {
         return bmp;
     }
 
-    std::shared_ptr<DisplayObject> makeLayer(const json& spec, int depth) const
+    std::shared_ptr<DisplayObject> makeLayer(const json& spec, const Chain& chain) const
     {
         const std::string kind = text(spec, "kind");
         std::shared_ptr<DisplayObject> made;
@@ -124,7 +125,7 @@ struct SymbolLibrary::Data : std::enable_shared_from_this<SymbolLibrary::Data> {
                 return nullptr;
             made = std::make_shared<Bitmap>(data, Smoothing::Yes);
         } else if (kind == "symbol") {
-            auto clip = make(text(spec, "symbol"), depth + 1);
+            auto clip = make(text(spec, "symbol"), chain);
             if (!clip)
                 return nullptr;
             clip->gotoAndStop(static_cast<int>(num(spec, "frame", 1)));
@@ -169,14 +170,17 @@ struct SymbolLibrary::Data : std::enable_shared_from_this<SymbolLibrary::Data> {
         return made;
     }
 
-    std::shared_ptr<MovieClip> make(std::string_view name, int depth) const
+    std::shared_ptr<MovieClip> make(std::string_view name, const Chain& outer) const
     {
         auto it = symbols.find(name);
         if (it == symbols.end()) {
             Log::write("SymbolLibrary: no symbol named " + std::string(name));
             return nullptr;
         }
-        if (depth > kMaxDepth) {
+        // A symbol inside itself, however deep, is cut at its first repeat: a
+        // depth limit alone would let a symbol holding itself twice multiply
+        // into billions of instances.
+        if (std::find(outer.begin(), outer.end(), name) != outer.end()) {
             Log::write("SymbolLibrary: symbol " + std::string(name) + " nests itself; cut");
             return nullptr;
         }
@@ -184,12 +188,14 @@ struct SymbolLibrary::Data : std::enable_shared_from_this<SymbolLibrary::Data> {
         std::vector<TimelineFrame> frames;
         // Instances keep the library data alive: they make children on frame changes.
         std::shared_ptr<const Data> self = shared_from_this();
+        Chain chain = outer;
+        chain.emplace_back(name);
         for (const Frame& f : sym.frames) {
             TimelineFrame tf;
             tf.hitArea = f.hitArea;
             for (const Layer& l : f.layers) {
-                tf.items.push_back({l.instanceId, [self, spec = l.spec, depth]() -> std::shared_ptr<DisplayObject> {
-                                        return self->makeLayer(spec, depth);
+                tf.items.push_back({l.instanceId, [self, spec = l.spec, chain]() -> std::shared_ptr<DisplayObject> {
+                                        return self->makeLayer(spec, chain);
                                     }});
             }
             frames.push_back(std::move(tf));
@@ -304,7 +310,7 @@ std::vector<std::string> SymbolLibrary::symbolNames() const
     return names;
 }
 
-std::shared_ptr<MovieClip> SymbolLibrary::makeSymbol(std::string_view name) const { return data_->make(name, 0); }
+std::shared_ptr<MovieClip> SymbolLibrary::makeSymbol(std::string_view name) const { return data_->make(name, {}); }
 
 std::shared_ptr<BitmapData> SymbolLibrary::makeImage(std::string_view member) const
 {

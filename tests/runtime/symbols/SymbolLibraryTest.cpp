@@ -83,7 +83,13 @@ struct FixturePackage {
           "MiniLoading":{"origin":[0,0],"play":{"fps":30,"loop":true},"frames":[
             {"layers":[]},{"layers":[]}]},
           "Loop":{"origin":[0,0],"play":null,"frames":[
-            {"layers":[{"kind":"symbol","name":"me","symbol":"Loop","x":0,"y":0,"frame":1}]}]}
+            {"layers":[{"kind":"symbol","name":"me","symbol":"Loop","x":0,"y":0,"frame":1}]}]},
+          "Twice":{"origin":[0,0],"play":null,"frames":[
+            {"layers":[{"kind":"symbol","name":"a","symbol":"Twice","x":0,"y":0,"frame":1},
+                       {"kind":"symbol","name":"b","symbol":"Other","x":0,"y":0,"frame":1}]}]},
+          "Other":{"origin":[0,0],"play":null,"frames":[
+            {"layers":[{"kind":"symbol","name":"back","symbol":"Twice","x":0,"y":0,"frame":1},
+                       {"kind":"symbol","name":"icon","symbol":"Icon","x":0,"y":0,"frame":1}]}]}
         }})");
     }
     ~FixturePackage() { fs::remove_all(root); }
@@ -191,6 +197,17 @@ TEST(SymbolLibrary, UnknownAndSelfNestingSymbolsGiveNothingWithALogLine)
     auto loop = lib->makeSymbol("Loop");
     ASSERT_TRUE(loop) << "the outer instances are made; the nesting is cut";
     EXPECT_TRUE(log.contains("nests itself"));
+    EXPECT_EQ(loop->numChildren(), 0);
+
+    // Held twice, directly and through another symbol: cut at the first repeat,
+    // not multiplied level after level.
+    auto twice = lib->makeSymbol("Twice");
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->getChildByName("a"), nullptr);
+    auto* other = twice->child<MovieClip>("b");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->getChildByName("back"), nullptr);
+    EXPECT_NE(other->getChildByName("icon"), nullptr) << "what does not nest is still made";
 }
 
 TEST(SymbolLibrary, MakeImageReadsBuiltInPicturesByMemberName)
