@@ -1,5 +1,10 @@
 // The packaged interface art, opened the way the app opens it: the symbol manifest with its
 // pictures, the fonts with their fontconfig file, and the app icon.
+#include "runtime/core/Log.h"
+#include "runtime/display/MovieClip.h"
+#include "runtime/display/TextField.h"
+#include "runtime/symbols/SymbolLibrary.h"
+
 #include <tovira/BuildConfig.h>
 
 #include <cairo.h>
@@ -262,6 +267,45 @@ TEST(Symbols, EverySymbolTheAppUsesHasItsFramesOriginAndNamedChildren)
             }
         }
     }
+}
+
+// The same symbols made the way the app makes them: the runtime's library reads the package,
+// every frame is shown and each named child is looked up on the made clip.
+TEST(Symbols, TheRuntimeLibraryMakesEverySymbolTheAppUsesWithItsNamedChildren)
+{
+    rt::LogCapture log;
+    std::string error;
+    auto lib = rt::SymbolLibrary::fromPackage(packageDir(), &error);
+    ASSERT_TRUE(lib) << error;
+    for (const ExpectedSymbol& want : symbolsTheAppUses()) {
+        SCOPED_TRACE(want.name);
+        auto clip = lib->makeSymbol(want.name);
+        ASSERT_TRUE(clip);
+        if (want.frames == 0) {
+            EXPECT_GE(clip->totalFrames(), 2);
+        } else {
+            EXPECT_EQ(clip->totalFrames(), want.frames);
+        }
+        for (int f = 1; f <= clip->totalFrames(); ++f) {
+            clip->gotoAndStop(f);
+            for (const ExpectedChild& c : want.children) {
+                if (c.onlyFrame != 0 && c.onlyFrame != f)
+                    continue;
+                SCOPED_TRACE(c.name + " on frame " + std::to_string(f));
+                rt::DisplayObject* child = clip->getChildByName(c.name);
+                ASSERT_NE(child, nullptr);
+                if (c.kind == "text") {
+                    EXPECT_NE(dynamic_cast<rt::TextField*>(child), nullptr);
+                } else {
+                    auto* childClip = dynamic_cast<rt::MovieClip*>(child);
+                    ASSERT_NE(childClip, nullptr);
+                    EXPECT_GE(childClip->totalFrames(), std::max(1, c.minChildFrames));
+                }
+            }
+        }
+    }
+    // Missing or undecodable pictures and unknown layers are reported, not thrown.
+    EXPECT_TRUE(log.lines().empty()) << log.text();
 }
 
 TEST(Symbols, EveryLayerRefersToAPictureThatDecodesOrASymbolThatExists)
