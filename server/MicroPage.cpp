@@ -23,9 +23,12 @@ std::string MicroPage::pictureAddress(std::string_view rawQuery, std::string_vie
     const std::string_view src = rawQuery.substr(at + 4);
     const bool web = src.starts_with("http://") || src.starts_with("https://");
     if (!web || !src.starts_with(assetBase) || src.size() == assetBase.size()) return {};
-    for (char c : src)
+    // The asset base is this server's own address (it may hold "[" and "]" of an IPv6
+    // host); only what the link adds after it is checked.
+    const std::string_view path = src.substr(assetBase.size());
+    for (char c : path)
         if (!isUrlSafe(c)) return {};
-    if (src.find("..") != std::string_view::npos) return {};
+    if (path.find("..") != std::string_view::npos) return {};
     return std::string(src);
 }
 

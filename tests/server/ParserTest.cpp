@@ -130,6 +130,8 @@ TEST(MicroPage, ShowsOnlyAddressesUnderTheAssetBase) {
     const std::string base = "http://127.0.0.1:18081/";
     EXPECT_EQ(MicroPage::pictureAddress("src=http://127.0.0.1:18081/upload/gif/1/5_ab.gif", base),
               "http://127.0.0.1:18081/upload/gif/1/5_ab.gif");
+    EXPECT_EQ(MicroPage::pictureAddress("src=http://[::1]:18081/upload/gif/1/5_ab.gif", "http://[::1]:18081/"),
+              "http://[::1]:18081/upload/gif/1/5_ab.gif");
     for (const char* query : {"", "src=", "src=http://evil.example/x.gif", "src=javascript:alert(1)",
                               "src=http://127.0.0.1:18081/x.gif\"><script>alert(1)</script>",
                               "src=http://127.0.0.1:18081/", "src=http://127.0.0.1:18081/a/../../x.gif",
