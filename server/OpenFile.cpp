@@ -8,7 +8,9 @@
 namespace tovira::server {
 
 std::shared_ptr<OpenFile> OpenFile::tryOpen(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking so that a FIFO or device in a served folder cannot hold the worker
+    // in open(); it is refused below like every other file that is not regular.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -2,6 +2,8 @@
 
 #include <regex>
 
+#include <sys/stat.h>
+
 #include "FileTree.h"
 #include "FormBody.h"
 #include "LoginRules.h"
@@ -114,6 +116,7 @@ TEST(FileTree, OpensFilesInsideAndRefusesSymbolicLinksThatLeaveTheFolder) {
     std::filesystem::create_symlink(temp.path(), root / "a/out-dir");
     std::filesystem::create_symlink(root / "a/inside.txt", root / "in-link.txt");
     std::filesystem::create_directories(root / "dir");
+    ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0644), 0);
     const FileTree tree(root);
 
     auto inside = tree.tryOpen("a/inside.txt");
@@ -123,6 +126,7 @@ TEST(FileTree, OpensFilesInsideAndRefusesSymbolicLinksThatLeaveTheFolder) {
     EXPECT_FALSE(tree.tryOpen("a/out-link.txt"));
     EXPECT_FALSE(tree.tryOpen("a/out-dir/outside.txt"));
     EXPECT_FALSE(tree.tryOpen("dir"));
+    EXPECT_FALSE(tree.tryOpen("pipe"));
     EXPECT_FALSE(tree.tryOpen("missing.txt"));
 }
 
