@@ -244,12 +244,13 @@ TEST(AvatarPackage, partsOfEachKindHaveTheNodesTheirHandlersNeed)
         const char* node;
         const char* material;
         bool firstChild;   // the node must be the root's first direct child
+        bool cutOut = false;  // its picture is a ".png", so the mesh set-up gives it an alpha cut-out
     };
     const Case cases[] = {
-        {"hair_0001", "hair", "hair", true},     {"hair_0002", "hair", "hair", true},   {"hair_0003", "hair", "hair", true},
+        {"hair_0001", "hair", "hair", true, true}, {"hair_0002", "hair", "hair", true, true}, {"hair_0003", "hair", "hair", true, true},
         {"yifuT01", "yifuT01", "yifuT01", false}, {"kuziT01", "kuziT01", "kuziT01", false}, {"shoeT01", "shoeT01", "shoeT01", false},
         {"suit_0000", nullptr, "body", false},   {"yifu_0000", nullptr, "body", false}, {"kuzi_0000", nullptr, "body", false},
-        {"shoe_0000", nullptr, "body", false},   {"facePlane", "facePlane", "facePlane", false},
+        {"shoe_0000", nullptr, "body", false},   {"facePlane", "facePlane", "facePlane", false, true},
     };
     for (const char* s : kSexes)
         for (const auto& c : cases) {
@@ -274,6 +275,12 @@ TEST(AvatarPackage, partsOfEachKindHaveTheNodesTheirHandlersNeed)
                     ASSERT_NE(clock, nullptr);
                     EXPECT_EQ(clock->name(), node);
                     EXPECT_EQ(clock, loaded->tree->children().front().get());
+                }
+                if (c.cutOut) {
+                    auto mat = loaded->tree->findMaterial(material);
+                    ASSERT_TRUE(mat && mat->firstTextureLayer());
+                    const std::string& pic = mat->firstTextureLayer()->texture()->name();
+                    EXPECT_TRUE(pic.size() > 4 && pic.compare(pic.size() - 4, 4, ".png") == 0) << pic;
                 }
             } else {
                 bool found = false;
