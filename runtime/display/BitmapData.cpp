@@ -55,14 +55,15 @@ BitmapData::BitmapData(int width, int height, bool transparent, std::uint32_t fi
 
 BitmapData::~BitmapData() { cairo_surface_destroy(surface_); }
 
-std::shared_ptr<BitmapData> BitmapData::fromImage(const Image& image)
+std::shared_ptr<BitmapData> BitmapData::fromImage(const Image& image, bool transparent)
 {
-    auto bmp = std::make_shared<BitmapData>(image.width, image.height, true, 0);
+    auto bmp = std::make_shared<BitmapData>(image.width, image.height, transparent, 0);
+    const std::uint32_t alphaFloor = transparent ? 0 : 0xFF000000u;
     for (int y = 0; y < bmp->height_; ++y) {
         std::uint32_t* out = bmp->row(y);
         for (int x = 0; x < bmp->width_; ++x) {
             const std::uint8_t* p = image.pixel(x, y);
-            out[x] = pixel::premultiply((std::uint32_t(p[3]) << 24) | (std::uint32_t(p[0]) << 16) |
+            out[x] = pixel::premultiply(((std::uint32_t(p[3]) << 24) | alphaFloor) | (std::uint32_t(p[0]) << 16) |
                                         (std::uint32_t(p[1]) << 8) | p[2]);
         }
     }

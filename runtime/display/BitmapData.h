@@ -34,7 +34,9 @@ public:
     BitmapData& operator=(const BitmapData&) = delete;
     ~BitmapData();
 
-    static std::shared_ptr<BitmapData> fromImage(const Image& image);
+    // transparent false makes an opaque bitmap, as a decoded JPEG is: copies
+    // onto it blend source-over instead of replacing its pixels.
+    static std::shared_ptr<BitmapData> fromImage(const Image& image, bool transparent = true);
     Image toImage() const;
     std::shared_ptr<BitmapData> clone() const;
 

@@ -93,7 +93,10 @@ void Loader::finish(std::uint64_t ticket, std::span<const std::uint8_t> bytes, c
     }
     if (content_ && content_->parent() == this)
         removeChild(content_.get());
-    content_ = std::make_shared<Bitmap>(BitmapData::fromImage(*image), smoothing_ ? Smoothing::Yes : Smoothing::No);
+    // A JPEG picture has no alpha: it is an opaque bitmap.
+    const bool transparent = sniffImageFormat(bytes) != ImageFormat::Jpeg;
+    content_ = std::make_shared<Bitmap>(BitmapData::fromImage(*image, transparent),
+                                        smoothing_ ? Smoothing::Yes : Smoothing::No);
     addChild(content_);
     Event e("complete");
     dispatchEvent(e);

@@ -15,7 +15,8 @@ class FileIO;
 class Loop;
 
 // A display object that loads a PNG or JPEG picture (a file, an HTTP(S) URL or
-// bytes) and then shows it as its one child, a Bitmap. Raises "complete" when
+// bytes) and then shows it as its one child, a Bitmap (opaque for a JPEG,
+// transparent for a PNG). Raises "complete" when
 // the picture is shown, or an IOErrorEvent ("ioError") when it cannot be read,
 // fetched (a status outside 2xx included) or decoded; downloads raise
 // ProgressEvents ("progress") on the way. All arrive from the loop, never

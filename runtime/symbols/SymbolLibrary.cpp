@@ -324,8 +324,9 @@ std::shared_ptr<BitmapData> SymbolLibrary::makeImage(std::string_view member) co
         if (!bytes)
             continue;
         std::string why;
+        // A JPEG picture has no alpha: it is an opaque bitmap.
         if (auto img = decodeImage(*bytes, &why))
-            return BitmapData::fromImage(*img);
+            return BitmapData::fromImage(*img, sniffImageFormat(*bytes) != ImageFormat::Jpeg);
         Log::write("SymbolLibrary::makeImage(): cannot decode " + m + ext + ": " + why);
         return nullptr;
     }

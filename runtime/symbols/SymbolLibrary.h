@@ -37,7 +37,7 @@ public:
     // A new instance on its first frame (playing when the symbol says so), or null
     // with a log line when the library has no such symbol.
     std::shared_ptr<MovieClip> makeSymbol(std::string_view name) const;
-    // A new bitmap of a built-in picture, or null with a log line.
+    // A new bitmap of a built-in picture (opaque for a JPEG), or null with a log line.
     std::shared_ptr<BitmapData> makeImage(std::string_view member) const;
 
     // Where built-in pictures are read from (default: ../images beside the manifest).

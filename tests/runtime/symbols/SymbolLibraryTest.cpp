@@ -218,12 +218,13 @@ TEST(SymbolLibrary, MakeImageReadsBuiltInPicturesByMemberName)
         const char* member;
         bool found;
         int width;
+        bool transparent;
     };
     const Case cases[] = {
-        {"face_mask_w", true, 4},
-        {"wface_base", true, 8},
-        {"missing", false, 0},
-        {"../symbols/Btn/f1", false, 0},
+        {"face_mask_w", true, 4, true},
+        {"wface_base", true, 8, false},  // a JPEG has no alpha
+        {"missing", false, 0, false},
+        {"../symbols/Btn/f1", false, 0, false},
     };
     LogCapture log;
     for (const Case& c : cases) {
@@ -231,8 +232,17 @@ TEST(SymbolLibrary, MakeImageReadsBuiltInPicturesByMemberName)
         EXPECT_EQ(bool(bmp), c.found) << c.member;
         if (bmp) {
             EXPECT_EQ(bmp->width(), c.width);
+            EXPECT_EQ(bmp->transparent(), c.transparent) << c.member;
         }
     }
+    // A copy through a mask onto the opaque base face blends over it: where the
+    // mask is clear the base face stays.
+    auto base = lib->makeImage("wface_base");
+    const std::uint32_t before = base->getPixel32(3, 1);
+    BitmapData red(4, 2, true, 0xFFFF0000);
+    BitmapData clearMask(4, 2, true, 0);
+    base->copyPixels(red, red.rect(), {0, 0}, &clearMask);
+    EXPECT_EQ(base->getPixel32(3, 1), before);
     auto mask = lib->makeImage("face_mask_w");
     EXPECT_EQ(mask->getPixel32(0, 0), 0xFF090807u);
     mask->fillRect(mask->rect(), 0);
