@@ -583,6 +583,9 @@ TEST(AvatarPackage, everyCatalogueItemHasItsModelPictureAndThumbnailInThePackage
         for (const auto& item : j["data"]) {
             std::string name = item["name"], bigtype = item["bigtype"], src = item["src"];
             SCOPED_TRACE(name);
+            // The shop's pre-selection reads the worn field from the item's kind.
+            EXPECT_EQ(item["type"], type == "shinei" ? type : sex + type);
+            EXPECT_EQ(name.substr(0, type == "shinei" ? 3 : 1 + type.size()), type == "shinei" ? "bg_" : sex + type);
             std::vector<std::string> needed;
             if (bigtype == "model" && type != "body") {
                 auto first = name.find('_'), second = name.find('_', first + 1);
@@ -594,6 +597,7 @@ TEST(AvatarPackage, everyCatalogueItemHasItsModelPictureAndThumbnailInThePackage
                 }
             } else if (bigtype == "motion") {
                 needed.push_back("assets/" + sex + "/motion/" + name + ".m3d");
+                needed.push_back("assets/" + sex + "/motion/" + name + "_v.m3d");
             } else if (bigtype == "glasses") {
                 needed.push_back("assets/" + sex + "/glasses/" + name + ".png");
             } else if (bigtype == "background") {
