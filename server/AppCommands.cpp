@@ -62,6 +62,13 @@ std::string mediaType(std::string_view contentType) {
     return lower;
 }
 
+// A text part of an upload as it goes into the log: the parts are not checked yet and
+// may be megabytes long, the log keeps only their start.
+std::string forLog(std::string_view part) {
+    constexpr std::size_t kLogged = 64;
+    return part.size() <= kLogged ? std::string(part) : std::string(part.substr(0, kLogged)) + "...";
+}
+
 bool isPrintableText(std::string_view text) {
     for (char c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
@@ -330,9 +337,9 @@ AppCommands::Outcome AppCommands::saveFace(std::string_view body) {
         return thumbSize && thumbSize->width == kThumbnailSide && thumbSize->height == kThumbnailSide;
     });
     if (!parts) return {no("上传内容不完整"), {{"body_bytes", body.size()}}};
-    const json fields = {{"uid", std::string(parts->uid)},
-                         {"face", std::string(parts->faceCode)},
-                         {"mode", std::string(parts->mode)},
+    const json fields = {{"uid", forLog(parts->uid)},
+                         {"face", forLog(parts->faceCode)},
+                         {"mode", forLog(parts->mode)},
                          {"thumb_bytes", parts->thumbnail.size()},
                          {"face_bytes", parts->face.size()}};
 
@@ -376,7 +383,7 @@ AppCommands::Outcome AppCommands::saveGif(std::string_view body) {
     const auto parts = RawBody::splitGifUpload(body);
     if (!parts) return {no("上传内容不完整"), {{"body_bytes", body.size()}}};
     const json fields = {
-        {"uid", std::string(parts->uid)}, {"price", std::string(parts->price)}, {"gif_bytes", parts->gif.size()}};
+        {"uid", forLog(parts->uid)}, {"price", forLog(parts->price)}, {"gif_bytes", parts->gif.size()}};
 
     const auto uid = parseId(parts->uid);
     if (!uid || !database_.findUser(*uid)) return {no("请先登录"), fields};

@@ -108,5 +108,25 @@ TEST(Robustness, EveryCommandAnswersAJsonObjectWhateverTheBody) {
     }
 }
 
+TEST(Robustness, TheLogKeepsOnlyTheStartOfAnUploadsUncheckedTextParts) {
+    testing::TempFolder temp;
+    std::ostringstream log;
+    ServerOptions options;
+    options.dataDir = temp.path() / "data";
+    auto core = ServerCore::tryCreate(options, log);
+    ASSERT_TRUE(core.ok()) << core.error();
+    const std::string longPart(1 << 20, '7');
+    const std::string bodies[][2] = {
+        {"onSaveMake", testing::gifUploadBody(longPart, longPart, testing::makeGif())},
+        {"onSavePhotoShow", testing::photoUploadBody(longPart, longPart, testing::makeJpeg(103, 103),
+                                                     testing::makeJpeg(64, 64), longPart)},
+    };
+    for (const auto& [command, body] : bodies) {
+        HttpRequest request{"POST", "/App/" + command, "", "application/octet-stream", body};
+        EXPECT_EQ(nlohmann::json::parse(core.value()->handleApp(request).body)["status"], "n") << command;
+    }
+    EXPECT_LT(log.str().size(), 4096u);
+}
+
 }  // namespace
 }  // namespace tovira::server
