@@ -4,6 +4,7 @@
 #include "ImageCodec.h"
 #include "KeyScrambler.h"
 
+#include "runtime/media/ImageCodec.h"
 #include "runtime/scene3d/GlbReader.h"
 #include "runtime/scene3d/Material.h"
 #include "runtime/scene3d/Mesh.h"
@@ -654,8 +655,10 @@ TEST(AvatarPackage, builtInImagesExistAtTheirSizes)
     for (const auto& c : cases) {
         auto bytes = readBytes(kImages / c.file);
         ASSERT_TRUE(bytes) << c.file;
-        auto image = ImageCodec::tryDecode(*bytes);
-        ASSERT_TRUE(image) << c.file;
+        // Decoded by the runtime's codec, as the built-in tables make their pictures.
+        std::string why;
+        auto image = rt::decodeImage(*bytes, &why);
+        ASSERT_TRUE(image) << c.file << ": " << why;
         EXPECT_EQ(image->width, c.width) << c.file;
         EXPECT_EQ(image->height, c.height) << c.file;
     }
