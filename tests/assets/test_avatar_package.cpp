@@ -664,18 +664,19 @@ TEST(AvatarPackage, builtInImagesExistAtTheirSizes)
     }
 }
 
-TEST(AvatarPackage, baseFacesAreOpaqueWithSkinAtTheReferencePixel)
+TEST(AvatarPackage, baseAndBuiltInFacesHaveSkinAtTheReferencePixel)
 {
-    for (const std::string s : {"w", "m"}) {
-        auto image = ImageCodec::tryDecode(*readBytes(kImages / (s + "face_base.jpg")));
-        ASSERT_TRUE(image);
-        const std::uint8_t* p = image->at(100, 100);
-        // A warm skin tone: red above green above blue, far from white and black.
-        EXPECT_GT(p[0], p[1]) << s;
-        EXPECT_GT(p[1], p[2]) << s;
-        EXPECT_GT(p[2], 100) << s;
-        EXPECT_LT(p[2], 235) << s;
-    }
+    for (const std::string s : {"w", "m"})
+        for (const std::string& file : {s + "face_base.jpg", s + "face_jm1.jpg"}) {
+            auto image = ImageCodec::tryDecode(*readBytes(kImages / file));
+            ASSERT_TRUE(image) << file;
+            const std::uint8_t* p = image->at(100, 100);
+            // A warm skin tone: red above green above blue, far from white and black.
+            EXPECT_GT(p[0], p[1]) << file;
+            EXPECT_GT(p[1], p[2]) << file;
+            EXPECT_GT(p[2], 100) << file;
+            EXPECT_LT(p[2], 235) << file;
+        }
 }
 
 namespace {
