@@ -8,7 +8,8 @@ std::vector<std::uint8_t> Deflate::compress(const std::vector<std::uint8_t>& pla
 {
     uLongf size = compressBound(static_cast<uLong>(plain.size()));
     std::vector<std::uint8_t> out(size);
-    ::compress2(out.data(), &size, plain.data(), static_cast<uLong>(plain.size()), Z_BEST_COMPRESSION);
+    if (::compress2(out.data(), &size, plain.data(), static_cast<uLong>(plain.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return {};
     out.resize(size);
     return out;
 }
