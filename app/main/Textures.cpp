@@ -57,11 +57,13 @@ std::shared_ptr<rt::BitmapData> Textures::get(std::string_view member)
             image = rt::decodeImage(bytes.value(), &why);
         if (!image)
             JDebuger::error("Textures: cannot read " + file.string() + ": " + why);
-        it = cache_.emplace(std::string(member), std::move(image)).first;
+        // A JPEG picture is opaque: copies onto it blend over it instead of replacing its pixels.
+        const bool transparent = std::string_view(entry->extension) != "jpg";
+        it = cache_.emplace(std::string(member), Decoded{std::move(image), transparent}).first;
     }
-    if (!it->second)
+    if (!it->second.image)
         return nullptr;
-    return rt::BitmapData::fromImage(*it->second);
+    return rt::BitmapData::fromImage(*it->second.image, it->second.transparent);
 }
 
 }  // namespace tovira

@@ -40,7 +40,11 @@ public:
 
 private:
     std::filesystem::path dir_;
-    std::map<std::string, std::optional<rt::Image>, std::less<>> cache_;
+    struct Decoded {
+        std::optional<rt::Image> image;
+        bool transparent = true;
+    };
+    std::map<std::string, Decoded, std::less<>> cache_;
 };
 
 }  // namespace tovira

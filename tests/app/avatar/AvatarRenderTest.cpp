@@ -232,6 +232,8 @@ TEST(BuiltInPictures, EveryMemberComesFromThePackageInTheSizeThePhotoFlowExpects
         ASSERT_TRUE(bitmap) << member.name;
         size[member.name] = {bitmap->width(), bitmap->height()};
         EXPECT_NE(bitmap.get(), textures.get(member.name).get()) << "each request makes a new picture";
+        // Masked copies onto a JPEG base face must blend over it, which needs an opaque picture.
+        EXPECT_EQ(bitmap->transparent(), std::string_view(member.extension) != "jpg") << member.name;
     }
     const std::pair<int, int> frame{static_cast<int>(App::LINE_FRAME_WIDTH), static_cast<int>(App::LINE_FRAME_HEIGHT)};
     for (const std::string s : {"w", "m"}) {
