@@ -34,7 +34,7 @@ struct Lcg {
     }
 };
 
-cairo_surface_t* surfaceOf(const RgbaImage& img)
+cairo_surface_t* surfaceOf(const rt::Image& img)
 {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, img.width, img.height);
     unsigned char* data = cairo_image_surface_get_data(s);
@@ -42,7 +42,7 @@ cairo_surface_t* surfaceOf(const RgbaImage& img)
     for (int y = 0; y < img.height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
         for (int x = 0; x < img.width; ++x) {
-            const std::uint8_t* p = img.at(x, y);
+            const std::uint8_t* p = img.pixel(x, y);
             unsigned a = p[3];
             auto pm = [a](unsigned v) { return (v * a + 127) / 255; };
             row[x] = (a << 24) | (pm(p[0]) << 16) | (pm(p[1]) << 8) | pm(p[2]);
@@ -196,14 +196,14 @@ void facePath(Canvas& c, int style, double cx, double cy, double rx, double ry)
 
 // The engine draws unlit, so round parts carry their shading in the picture: u runs
 // around the part with its front at u = 0.5, so the sides and the back are darker.
-RgbaImage roundShaded(RgbaImage img)
+rt::Image roundShaded(rt::Image img)
 {
     for (int x = 0; x < img.width; ++x) {
         double u = (x + 0.5) / img.width;
         double front = std::max(0.0, std::cos(kTau * (u - 0.5)));
         double k = 0.74 + 0.26 * std::pow(front, 0.6);
         for (int y = 0; y < img.height; ++y) {
-            std::uint8_t* p = img.at(x, y);
+            std::uint8_t* p = img.pixel(x, y);
             for (int ch = 0; ch < 3; ++ch)
                 p[ch] = static_cast<std::uint8_t>(std::lround(p[ch] * k));
         }
@@ -237,7 +237,7 @@ float Artwork::headShape(int style, const glm::vec3& d)
     }
 }
 
-RgbaImage Artwork::headTexture(char sex, int style, bool withFeatures, bool withEars)
+rt::Image Artwork::headTexture(char sex, int style, bool withFeatures, bool withEars)
 {
     Canvas c(512, 512);
     std::uint32_t skin = skinTone(sex);
@@ -266,28 +266,28 @@ RgbaImage Artwork::headTexture(char sex, int style, bool withFeatures, bool with
         drawEars(c, sex, true);
     if (withFeatures)
         drawFeatures(c, sex, style);
-    RgbaImage img = c.toImage();
-    std::uint8_t* ref = img.at(100, 100);
+    rt::Image img = c.toImage();
+    std::uint8_t* ref = img.pixel(100, 100);
     ref[0] = static_cast<std::uint8_t>(skin >> 16);
     ref[1] = static_cast<std::uint8_t>(skin >> 8);
     ref[2] = static_cast<std::uint8_t>(skin);
     return img;
 }
 
-RgbaImage Artwork::faceMask3d(char)
+rt::Image Artwork::faceMask3d(char)
 {
-    RgbaImage img(576, 573);
+    rt::Image img(576, 573);
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
             double a = ellipseAlpha(x + 0.5, y + 0.5, kFaceCx + kFrameOffset, kFaceCy, kFaceRx, kFaceRy, 0.06);
-            std::uint8_t* px = img.at(x, y);
+            std::uint8_t* px = img.pixel(x, y);
             px[0] = px[1] = px[2] = 255;
             px[3] = static_cast<std::uint8_t>(std::lround(a * 255.0));
         }
     return img;
 }
 
-RgbaImage Artwork::faceFrame(char sex)
+rt::Image Artwork::faceFrame(char sex)
 {
     Canvas c(576, 573);
     cairo_t* cr = c.cr();
@@ -318,28 +318,28 @@ RgbaImage Artwork::faceFrame(char sex)
     return c.toImage();
 }
 
-RgbaImage Artwork::halfMask(bool left)
+rt::Image Artwork::halfMask(bool left)
 {
-    RgbaImage img(512, 512);
+    rt::Image img(512, 512);
     for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x) {
             double t = std::clamp((x + 0.5 - 236.0) / 40.0, 0.0, 1.0);
             double a = left ? 1.0 - t : t;
-            std::uint8_t* px = img.at(x, y);
+            std::uint8_t* px = img.pixel(x, y);
             px[0] = px[1] = px[2] = 255;
             px[3] = static_cast<std::uint8_t>(std::lround(a * 255.0));
         }
     return img;
 }
 
-RgbaImage Artwork::earOverlay(char sex)
+rt::Image Artwork::earOverlay(char sex)
 {
     Canvas c(512, 512);
     drawEars(c, sex, true);
     return c.toImage();
 }
 
-RgbaImage Artwork::teeth(bool upper)
+rt::Image Artwork::teeth(bool upper)
 {
     Canvas c(128, 64);
     cairo_t* cr = c.cr();
@@ -357,7 +357,7 @@ RgbaImage Artwork::teeth(bool upper)
     return c.toImage();
 }
 
-RgbaImage Artwork::tongue()
+rt::Image Artwork::tongue()
 {
     Canvas c(128, 64);
     c.fillAll(0x9A3040);
@@ -373,7 +373,7 @@ RgbaImage Artwork::tongue()
     return c.toImage();
 }
 
-RgbaImage Artwork::bodySkin(char sex)
+rt::Image Artwork::bodySkin(char sex)
 {
     Canvas c(256, 256);
     std::uint32_t skin = skinTone(sex);
@@ -382,7 +382,7 @@ RgbaImage Artwork::bodySkin(char sex)
     return roundShaded(c.toImage());
 }
 
-RgbaImage Artwork::logo()
+rt::Image Artwork::logo()
 {
     Canvas c(96, 32);
     cairo_t* cr = c.cr();
@@ -399,7 +399,7 @@ RgbaImage Artwork::logo()
     return c.toImage();
 }
 
-RgbaImage Artwork::faceMask2d(char, int style)
+rt::Image Artwork::faceMask2d(char, int style)
 {
     // Opaque face shape inside the 409-pixel strip at column 83: centre (288, 224), the
     // head texture's face ellipse scaled by 0.8.
@@ -420,7 +420,7 @@ RgbaImage Artwork::faceMask2d(char, int style)
     return c.toImage();
 }
 
-RgbaImage Artwork::overlayPicture(char sex)
+rt::Image Artwork::overlayPicture(char sex)
 {
     Canvas c(576, 573);
     cairo_t* cr = c.cr();
@@ -464,7 +464,7 @@ RgbaImage Artwork::overlayPicture(char sex)
     return c.toImage();
 }
 
-RgbaImage Artwork::eyeGuide(char sex)
+rt::Image Artwork::eyeGuide(char sex)
 {
     Canvas c(576, 573);
     cairo_t* cr = c.cr();
@@ -490,25 +490,25 @@ RgbaImage Artwork::eyeGuide(char sex)
     return c.toImage();
 }
 
-RgbaImage Artwork::facePlaneCut(char sex)
+rt::Image Artwork::facePlaneCut(char sex)
 {
-    RgbaImage face = scaled(headTexture(sex, 1, true, true), 410, 410, false);
-    RgbaImage mask = faceMask2d(sex, 1);
-    RgbaImage cut(409, 409);
+    rt::Image face = scaled(headTexture(sex, 1, true, true), 410, 410, false);
+    rt::Image mask = faceMask2d(sex, 1);
+    rt::Image cut(409, 409);
     int x0 = static_cast<int>(576 / 2.0 - 204.8);
     for (int y = 0; y < 409; ++y)
         for (int x = 0; x < 409; ++x) {
-            std::uint8_t* o = cut.at(x, y);
-            const std::uint8_t* f = face.at(x, y);
+            std::uint8_t* o = cut.pixel(x, y);
+            const std::uint8_t* f = face.pixel(x, y);
             o[0] = f[0];
             o[1] = f[1];
             o[2] = f[2];
-            o[3] = mask.at(x0 + x, y)[3];
+            o[3] = mask.pixel(x0 + x, y)[3];
         }
     return cut;
 }
 
-RgbaImage Artwork::hair(char sex, int style)
+rt::Image Artwork::hair(char sex, int style)
 {
     Canvas c(256, 256);
     cairo_t* cr = c.cr();
@@ -538,7 +538,7 @@ RgbaImage Artwork::hair(char sex, int style)
     return roundShaded(c.toImage());
 }
 
-RgbaImage Artwork::cloth(Pattern pattern, std::uint32_t base, std::uint32_t accent, int size)
+rt::Image Artwork::cloth(Pattern pattern, std::uint32_t base, std::uint32_t accent, int size)
 {
     Canvas c(size, size);
     cairo_t* cr = c.cr();
@@ -594,7 +594,7 @@ RgbaImage Artwork::cloth(Pattern pattern, std::uint32_t base, std::uint32_t acce
     return roundShaded(c.toImage());
 }
 
-RgbaImage Artwork::glasses(char sex, int style)
+rt::Image Artwork::glasses(char sex, int style)
 {
     Canvas c(256, 128);
     cairo_t* cr = c.cr();
@@ -629,7 +629,7 @@ RgbaImage Artwork::glasses(char sex, int style)
     return c.toImage();
 }
 
-RgbaImage Artwork::background(bool wide)
+rt::Image Artwork::background(bool wide)
 {
     int w = wide ? 1024 : 512, h = wide ? 512 : 1024;
     Canvas c(w, h);
@@ -716,7 +716,7 @@ RgbaImage Artwork::background(bool wide)
     return c.toImage();
 }
 
-RgbaImage Artwork::effect(bool heart, std::uint32_t colour)
+rt::Image Artwork::effect(bool heart, std::uint32_t colour)
 {
     Canvas c(128, 128);
     cairo_t* cr = c.cr();
@@ -749,12 +749,12 @@ RgbaImage Artwork::effect(bool heart, std::uint32_t colour)
     return c.toImage();
 }
 
-RgbaImage Artwork::underwear(char sex)
+rt::Image Artwork::underwear(char sex)
 {
     return cloth(Pattern::Plain, sex == 'w' ? 0xF7B3D2 : 0x4A7AC8, 0xFFFFFF, 64);
 }
 
-RgbaImage Artwork::scaled(const RgbaImage& source, int width, int height, bool cover)
+rt::Image Artwork::scaled(const rt::Image& source, int width, int height, bool cover)
 {
     Canvas c(width, height);
     cairo_t* cr = c.cr();
@@ -774,7 +774,7 @@ RgbaImage Artwork::scaled(const RgbaImage& source, int width, int height, bool c
     return c.toImage();
 }
 
-RgbaImage Artwork::onBackdrop(const RgbaImage& picture, int width, int height, std::uint32_t backdrop)
+rt::Image Artwork::onBackdrop(const rt::Image& picture, int width, int height, std::uint32_t backdrop)
 {
     Canvas c(width, height);
     cairo_t* cr = c.cr();

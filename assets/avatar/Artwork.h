@@ -1,5 +1,5 @@
 #pragma once
-#include "RgbaImage.h"
+#include "runtime/media/Image.h"
 
 #include <glm/glm.hpp>
 
@@ -21,33 +21,33 @@ public:
     // Radius multiplier of head style 1..6 for a unit direction (glTF axes, +Y up, +Z front).
     static float headShape(int style, const glm::vec3& direction);
 
-    static RgbaImage headTexture(char sex, int style, bool withFeatures, bool withEars);
-    static RgbaImage faceMask3d(char sex);
-    static RgbaImage faceFrame(char sex);
-    static RgbaImage halfMask(bool left);
-    static RgbaImage earOverlay(char sex);
-    static RgbaImage teeth(bool upper);
-    static RgbaImage tongue();
-    static RgbaImage bodySkin(char sex);
-    static RgbaImage logo();
-    static RgbaImage faceMask2d(char sex, int style);
-    static RgbaImage overlayPicture(char sex);
-    static RgbaImage eyeGuide(char sex);
+    static rt::Image headTexture(char sex, int style, bool withFeatures, bool withEars);
+    static rt::Image faceMask3d(char sex);
+    static rt::Image faceFrame(char sex);
+    static rt::Image halfMask(bool left);
+    static rt::Image earOverlay(char sex);
+    static rt::Image teeth(bool upper);
+    static rt::Image tongue();
+    static rt::Image bodySkin(char sex);
+    static rt::Image logo();
+    static rt::Image faceMask2d(char sex, int style);
+    static rt::Image overlayPicture(char sex);
+    static rt::Image eyeGuide(char sex);
     // The 409 x 409 face-shaped cut the face plane shows before the app replaces it.
-    static RgbaImage facePlaneCut(char sex);
+    static rt::Image facePlaneCut(char sex);
 
-    static RgbaImage hair(char sex, int style);
+    static rt::Image hair(char sex, int style);
     enum class Pattern { Plain, Stripes, Dots, Check, Denim, Sole };
-    static RgbaImage cloth(Pattern pattern, std::uint32_t base, std::uint32_t accent, int size = 256);
-    static RgbaImage glasses(char sex, int style);
-    static RgbaImage background(bool wide);
-    static RgbaImage effect(bool heart, std::uint32_t colour);
-    static RgbaImage underwear(char sex);
+    static rt::Image cloth(Pattern pattern, std::uint32_t base, std::uint32_t accent, int size = 256);
+    static rt::Image glasses(char sex, int style);
+    static rt::Image background(bool wide);
+    static rt::Image effect(bool heart, std::uint32_t colour);
+    static rt::Image underwear(char sex);
 
     // The picture fitted (aspect kept) on an opaque backdrop, for picture thumbnails.
-    static RgbaImage onBackdrop(const RgbaImage& picture, int width, int height, std::uint32_t backdrop);
+    static rt::Image onBackdrop(const rt::Image& picture, int width, int height, std::uint32_t backdrop);
     // Scaled (smooth) copy, e.g. for thumbnails of pictures.
-    static RgbaImage scaled(const RgbaImage& source, int width, int height, bool cover);
+    static rt::Image scaled(const rt::Image& source, int width, int height, bool cover);
 };
 
 }  // namespace tovira::assets

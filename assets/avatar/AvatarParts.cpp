@@ -1,7 +1,7 @@
 #include "AvatarParts.h"
 
 #include "Artwork.h"
-#include "ImageCodec.h"
+#include "runtime/media/ImageCodec.h"
 #include "MeshBuilder.h"
 #include "Rig.h"
 
@@ -133,7 +133,7 @@ int legBone(float side, int k)
 // Collects triangles per material while a part is built.
 class Wardrobe {
 public:
-    MeshBuilder& operator()(const std::string& material, const std::string& picture, const RgbaImage& image)
+    MeshBuilder& operator()(const std::string& material, const std::string& picture, const rt::Image& image)
     {
         auto it = index_.find(material);
         if (it == index_.end()) {
@@ -156,7 +156,7 @@ public:
 private:
     struct Entry {
         std::string material, picture;
-        RgbaImage image;
+        rt::Image image;
         MeshBuilder builder;
     };
     std::vector<Entry> order_;
@@ -177,14 +177,14 @@ struct Outfit {
     bool boots = false;
     bool underwear = false;
     std::string material, picture;
-    RgbaImage image;
+    rt::Image image;
     std::string shoeMaterial, shoePicture;
-    RgbaImage shoeImage;
+    rt::Image shoeImage;
 };
 
 void addBareOrCloth(Wardrobe& w, char sex, const Outfit& o)
 {
-    RgbaImage skinImage = Artwork::bodySkin(sex);
+    rt::Image skinImage = Artwork::bodySkin(sex);
     auto body = [&]() -> MeshBuilder& { return w("body", "body.jpg", skinImage); };
     auto cloth = [&]() -> MeshBuilder& { return w(o.material, o.picture, o.image); };
     const std::initializer_list<int> trunkBones = {Rig::Spine, Rig::Chest, Rig::Neck};
@@ -251,12 +251,12 @@ void addBareOrCloth(Wardrobe& w, char sex, const Outfit& o)
             cloth().lathe(rings, 32, {Rig::Spine}, clothUv);
         }
         if (o.underwear) {
-            RgbaImage under = Artwork::underwear(sex);
+            rt::Image under = Artwork::underwear(sex);
             w("under", "under.jpg", under).lathe(trunk(sex, 13.6f, 17.6f, 0.2f), 28, trunkBones, clothUv);
         }
     }
     if (o.top && o.underwear && sex == 'w') {
-        RgbaImage under = Artwork::underwear(sex);
+        rt::Image under = Artwork::underwear(sex);
         w("under", "under.jpg", under).lathe(trunk(sex, 23.6f, 27.6f, 0.2f), 28, trunkBones, clothUv);
     }
     if (o.feet) {
@@ -348,7 +348,7 @@ PartModel AvatarParts::face(int style) const
     MeshBuilder glass;
     headPatch(glass, style, 0.9f, -58.0f, 58.0f, 18.0f, -14.0f, Rig::Head);
     // Clear until a glasses picture is put on, so a shown but empty slot draws nothing.
-    model.meshes.push_back({"glasses", {{"glasses", "glasses.png", RgbaImage(256, 128), glass.build()}}, {}});
+    model.meshes.push_back({"glasses", {{"glasses", "glasses.png", rt::Image(256, 128), glass.build()}}, {}});
     return model;
 }
 

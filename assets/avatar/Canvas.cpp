@@ -77,10 +77,10 @@ void Canvas::verticalGradient(double y0, double y1, std::uint32_t top, std::uint
     cairo_pattern_destroy(p);
 }
 
-RgbaImage Canvas::toImage() const
+rt::Image Canvas::toImage() const
 {
     cairo_surface_flush(surface_);
-    RgbaImage image(width_, height_);
+    rt::Image image(width_, height_);
     const unsigned char* data = cairo_image_surface_get_data(surface_);
     int stride = cairo_image_surface_get_stride(surface_);
     for (int y = 0; y < height_; ++y) {
@@ -88,7 +88,7 @@ RgbaImage Canvas::toImage() const
         for (int x = 0; x < width_; ++x) {
             std::uint32_t p = row[x];
             unsigned a = p >> 24;
-            std::uint8_t* out = image.at(x, y);
+            std::uint8_t* out = image.pixel(x, y);
             out[3] = static_cast<std::uint8_t>(a);
             for (int c = 0; c < 3; ++c) {
                 unsigned v = (p >> (16 - 8 * c)) & 0xFF;

@@ -1,5 +1,5 @@
 #pragma once
-#include "RgbaImage.h"
+#include "runtime/media/Image.h"
 
 #include <cairo.h>
 
@@ -28,7 +28,7 @@ public:
     void centredText(const std::string& text, double cx, double y, double size, std::uint32_t rgb, bool bold = true);
     void verticalGradient(double y0, double y1, std::uint32_t top, std::uint32_t bottom);
 
-    RgbaImage toImage() const;
+    rt::Image toImage() const;
 
 private:
     int width_;

@@ -1,6 +1,6 @@
 #include "GlbParser.h"
 
-#include "ImageCodec.h"
+#include "runtime/media/ImageCodec.h"
 
 namespace tovira::assets {
 
@@ -9,7 +9,7 @@ namespace {
 bool decodePicture(tinygltf::Image* image, const int, std::string* err, std::string*, int, int,
                    const unsigned char* bytes, int size, void*)
 {
-    auto decoded = ImageCodec::tryDecode(bytes, static_cast<std::size_t>(size));
+    auto decoded = rt::decodeImage(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(size)));
     if (!decoded) {
         if (err)
             *err += "picture \"" + image->name + "\" does not decode\n";
@@ -20,7 +20,7 @@ bool decodePicture(tinygltf::Image* image, const int, std::string* err, std::str
     image->component = 4;
     image->bits = 8;
     image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
-    image->image = std::move(decoded->pixels);
+    image->image = std::move(decoded->rgba);
     return true;
 }
 

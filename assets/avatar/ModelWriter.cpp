@@ -1,9 +1,20 @@
 #include "ModelWriter.h"
 
-#include "ImageCodec.h"
 #include "Rig.h"
 
+#include "runtime/media/ImageCodec.h"
+
 namespace tovira::assets {
+
+namespace {
+// The suffix of a picture's name decides its codec: the app gives ".png" pictures a cut-out.
+std::vector<std::uint8_t> encodeFor(std::string_view fileName, const rt::Image& image)
+{
+    if (fileName.ends_with(".jpg"))
+        return rt::encodeJpeg(image, 90);
+    return rt::encodePng(image);
+}
+}  // namespace
 
 std::vector<std::uint8_t> ModelWriter::glb(const PartModel& model)
 {
@@ -25,7 +36,7 @@ std::vector<std::uint8_t> ModelWriter::glb(const PartModel& model)
         bool skinned = false;
         for (const auto& s : mesh.surfaces) {
             GlbBuilder::Primitive p = s.geometry;
-            p.material = glb.addMaterial(s.material, s.picture, ImageCodec::encodeFor(s.picture, s.image));
+            p.material = glb.addMaterial(s.material, s.picture, encodeFor(s.picture, s.image));
             skinned = skinned || !p.joints.empty();
             prims.push_back(std::move(p));
         }

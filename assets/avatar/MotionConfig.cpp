@@ -1,6 +1,6 @@
 #include "MotionConfig.h"
 
-#include "Deflate.h"
+#include "runtime/io/Zlib.h"
 
 namespace tovira::assets {
 
@@ -32,7 +32,7 @@ std::vector<std::uint8_t> MotionConfig::file(const KeyScrambler& key)
     std::string text = xml();
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
     key.scramble(bytes);
-    return Deflate::compress(bytes);
+    return rt::Zlib::deflate(bytes);
 }
 
 }  // namespace tovira::assets

@@ -3,7 +3,7 @@
 #include "Artwork.h"
 #include "AvatarParts.h"
 #include "Catalogue.h"
-#include "ImageCodec.h"
+#include "runtime/media/ImageCodec.h"
 #include "ModelWriter.h"
 #include "MotionConfig.h"
 #include "MotionLibrary.h"
@@ -30,7 +30,7 @@ std::string num(int n)
     return buf;
 }
 
-RgbaImage variantPicture(char sex, const std::string& word, int n)
+rt::Image variantPicture(char sex, const std::string& word, int n)
 {
     using P = Artwork::Pattern;
     const bool w = sex == 'w';
@@ -163,40 +163,40 @@ void PackageBuilder::addJobs()
             for (const std::string word : {"yifu", "kuzi", "shoe"})
                 for (int n : {1, 2})
                     writePublic("assets/" + S + "/texture/" + S + word + "_" + S + word + "T01_" + num(n) + ".png",
-                                ImageCodec::encodePng(variantPicture(sex, word, n)));
+                                rt::encodePng(variantPicture(sex, word, n)));
             for (int n : {1, 2})
-                writePublic("assets/" + S + "/glasses/" + S + "glasses_" + num(n) + ".png", ImageCodec::encodePng(Artwork::glasses(sex, n)));
+                writePublic("assets/" + S + "/glasses/" + S + "glasses_" + num(n) + ".png", rt::encodePng(Artwork::glasses(sex, n)));
         });
 
         // Built-in image tables.
         jobs_.push_back([this, sex, S] {
             fs::path images = options_.packageDir / "res" / "images";
-            writeFile(images / (S + "face_jm1.jpg"), ImageCodec::encodeJpeg(Artwork::headTexture(sex, 1, true, true), 92));
-            writeFile(images / (S + "face_base.jpg"), ImageCodec::encodeJpeg(Artwork::headTexture(sex, 0, false, false), 95));
-            writeFile(images / ("face_mask_" + S + ".png"), ImageCodec::encodePng(Artwork::faceMask3d(sex)));
-            writeFile(images / ("face_frame_" + S + ".png"), ImageCodec::encodePng(Artwork::faceFrame(sex)));
-            writeFile(images / ("face_ear_" + S + ".png"), ImageCodec::encodePng(Artwork::earOverlay(sex)));
-            writeFile(images / (S + "body_001.jpg"), ImageCodec::encodeJpeg(Artwork::bodySkin(sex), 92));
+            writeFile(images / (S + "face_jm1.jpg"), rt::encodeJpeg(Artwork::headTexture(sex, 1, true, true), 92));
+            writeFile(images / (S + "face_base.jpg"), rt::encodeJpeg(Artwork::headTexture(sex, 0, false, false), 95));
+            writeFile(images / ("face_mask_" + S + ".png"), rt::encodePng(Artwork::faceMask3d(sex)));
+            writeFile(images / ("face_frame_" + S + ".png"), rt::encodePng(Artwork::faceFrame(sex)));
+            writeFile(images / ("face_ear_" + S + ".png"), rt::encodePng(Artwork::earOverlay(sex)));
+            writeFile(images / (S + "body_001.jpg"), rt::encodeJpeg(Artwork::bodySkin(sex), 92));
             for (int i = 1; i <= 6; ++i)
-                writeFile(images / ("mask_" + S + "face_" + num(i) + ".png"), ImageCodec::encodePng(Artwork::faceMask2d(sex, i)));
-            writeFile(images / ("jy_" + S + ".png"), ImageCodec::encodePng(Artwork::overlayPicture(sex)));
-            writeFile(images / ("mask_" + S + "face_eye.png"), ImageCodec::encodePng(Artwork::eyeGuide(sex)));
+                writeFile(images / ("mask_" + S + "face_" + num(i) + ".png"), rt::encodePng(Artwork::faceMask2d(sex, i)));
+            writeFile(images / ("jy_" + S + ".png"), rt::encodePng(Artwork::overlayPicture(sex)));
+            writeFile(images / ("mask_" + S + "face_eye.png"), rt::encodePng(Artwork::eyeGuide(sex)));
         });
     }
     jobs_.push_back([this] {
         fs::path images = options_.packageDir / "res" / "images";
-        writeFile(images / "face_mask_left.png", ImageCodec::encodePng(Artwork::halfMask(true)));
-        writeFile(images / "face_mask_right.png", ImageCodec::encodePng(Artwork::halfMask(false)));
-        writeFile(images / "xiaya.png", ImageCodec::encodePng(Artwork::teeth(false)));
-        writeFile(images / "shangya.png", ImageCodec::encodePng(Artwork::teeth(true)));
-        writeFile(images / "shetou.jpg", ImageCodec::encodeJpeg(Artwork::tongue(), 92));
-        writeFile(images / "logoClass.png", ImageCodec::encodePng(Artwork::logo()));
+        writeFile(images / "face_mask_left.png", rt::encodePng(Artwork::halfMask(true)));
+        writeFile(images / "face_mask_right.png", rt::encodePng(Artwork::halfMask(false)));
+        writeFile(images / "xiaya.png", rt::encodePng(Artwork::teeth(false)));
+        writeFile(images / "shangya.png", rt::encodePng(Artwork::teeth(true)));
+        writeFile(images / "shetou.jpg", rt::encodeJpeg(Artwork::tongue(), 92));
+        writeFile(images / "logoClass.png", rt::encodePng(Artwork::logo()));
     });
     jobs_.push_back([this] {
         for (int n : {1, 2}) {
-            RgbaImage bg = Artwork::background(n == 1);
-            writePublic("assets/background/bg_" + num(n) + ".jpg", ImageCodec::encodeJpeg(bg, 90));
-            writePublic("material/bg/bg_" + num(n) + ".jpg", ImageCodec::encodeJpeg(Artwork::scaled(bg, kThumb, kThumb, true), 90));
+            rt::Image bg = Artwork::background(n == 1);
+            writePublic("assets/background/bg_" + num(n) + ".jpg", rt::encodeJpeg(bg, 90));
+            writePublic("material/bg/bg_" + num(n) + ".jpg", rt::encodeJpeg(Artwork::scaled(bg, kThumb, kThumb, true), 90));
         }
         writePublic("material/motion.mx", MotionConfig::file(motionKey_));
         std::string text = Catalogue::text(Catalogue::lines());
@@ -215,7 +215,7 @@ void PackageBuilder::addJobs()
             jobs_.push_back([this, sex, type, item] {
                 AvatarParts parts(sex);
                 SoftRenderer r(kThumb, kThumb, backdropOf(sex));
-                RgbaImage thumb;
+                rt::Image thumb;
                 Rig::Pose rest = MotionLibrary::pose(MotionLibrary::Kind::Photo, 0, 10);
                 if (type == "glasses") {
                     thumb = Artwork::onBackdrop(Artwork::glasses(sex, std::stoi(item.name.substr(item.name.size() - 4))), kThumb, kThumb,
@@ -242,7 +242,7 @@ void PackageBuilder::addJobs()
                     r.add(m);
                     thumb = r.render(rest, 20.0f);
                 }
-                writePublic("material/" + std::string(1, sex) + "/" + item.src, ImageCodec::encodePng(thumb));
+                writePublic("material/" + std::string(1, sex) + "/" + item.src, rt::encodePng(thumb));
             });
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 #include "GlbBuilder.h"
-#include "RgbaImage.h"
+#include "runtime/media/Image.h"
 
 #include <string>
 #include <vector>
@@ -12,7 +12,7 @@ namespace tovira::assets {
 struct PartSurface {
     std::string material;
     std::string picture;
-    RgbaImage image;
+    rt::Image image;
     GlbBuilder::Primitive geometry;
 };
 

@@ -12,11 +12,11 @@ namespace {
 
 constexpr int kSuper = 3;
 
-glm::vec4 sample(const RgbaImage& img, glm::vec2 uv)
+glm::vec4 sample(const rt::Image& img, glm::vec2 uv)
 {
     float x = std::clamp(uv.x, 0.0f, 1.0f) * static_cast<float>(img.width - 1);
     float y = std::clamp(uv.y, 0.0f, 1.0f) * static_cast<float>(img.height - 1);
-    const std::uint8_t* p = img.at(static_cast<int>(x + 0.5f), static_cast<int>(y + 0.5f));
+    const std::uint8_t* p = img.pixel(static_cast<int>(x + 0.5f), static_cast<int>(y + 0.5f));
     return glm::vec4(p[0], p[1], p[2], p[3]) / 255.0f;
 }
 
@@ -36,7 +36,7 @@ void SoftRenderer::add(const PartModel& model)
         }
 }
 
-RgbaImage SoftRenderer::render(const Rig::Pose& pose, float yawDegrees, float margin) const
+rt::Image SoftRenderer::render(const Rig::Pose& pose, float yawDegrees, float margin) const
 {
     auto skin = Rig::skinMatrices(pose);
     glm::mat4 view = glm::rotate(glm::mat4(1.0f), glm::radians(12.0f), glm::vec3(1.0f, 0.0f, 0.0f)) *
@@ -116,7 +116,7 @@ RgbaImage SoftRenderer::render(const Rig::Pose& pose, float yawDegrees, float ma
                 }
         }
     }
-    RgbaImage out(width_, height_);
+    rt::Image out(width_, height_);
     glm::vec3 back(static_cast<float>((backdrop_ >> 16) & 0xFF) / 255.0f, static_cast<float>((backdrop_ >> 8) & 0xFF) / 255.0f,
                    static_cast<float>(backdrop_ & 0xFF) / 255.0f);
     for (int y = 0; y < height_; ++y)
@@ -128,7 +128,7 @@ RgbaImage SoftRenderer::render(const Rig::Pose& pose, float yawDegrees, float ma
                     sum += c.a > 0.0f ? glm::vec3(c) : back;
                 }
             sum /= static_cast<float>(kSuper * kSuper);
-            std::uint8_t* p = out.at(x, y);
+            std::uint8_t* p = out.pixel(x, y);
             for (int k = 0; k < 3; ++k)
                 p[k] = static_cast<std::uint8_t>(std::lround(std::clamp(sum[k], 0.0f, 1.0f) * 255.0f));
             p[3] = 255;

@@ -13,7 +13,7 @@ class SoftRenderer {
 public:
     struct Item {
         const GlbBuilder::Primitive* geometry;
-        const RgbaImage* picture;
+        const rt::Image* picture;
         bool cutOut;
     };
 
@@ -22,7 +22,7 @@ public:
     void add(const PartModel& model);
     void add(const Item& item) { items_.push_back(item); }
     // yawDegrees turns the figure about its vertical axis before the front view.
-    RgbaImage render(const Rig::Pose& pose, float yawDegrees, float margin = 0.08f) const;
+    rt::Image render(const Rig::Pose& pose, float yawDegrees, float margin = 0.08f) const;
 
 private:
     int width_;

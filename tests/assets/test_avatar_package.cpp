@@ -1,7 +1,6 @@
 // Opens the generated package the way the app does: restore, parse, look names up.
-#include "Deflate.h"
+#include "runtime/io/Zlib.h"
 #include "GlbParser.h"
-#include "ImageCodec.h"
 #include "KeyScrambler.h"
 
 #include "runtime/media/ImageCodec.h"
@@ -33,11 +32,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using tovira::assets::Deflate;
 using tovira::assets::GlbParser;
-using tovira::assets::ImageCodec;
 using tovira::assets::KeyScrambler;
-using tovira::assets::RgbaImage;
 
 namespace {
 
@@ -475,12 +471,13 @@ TEST(AvatarPackage, motionConfigurationRestoresToXmlWhoseEntriesNameCompanionMat
 {
     auto packed = readBytes(kPublic / "material/motion.mx");
     ASSERT_TRUE(packed);
-    auto plain = Deflate::tryInflate(*packed);
-    ASSERT_TRUE(plain);
-    EXPECT_GE(plain->size(), 1024u);
-    KeyScrambler(*KeyScrambler::tryParseKey(tovira::build::kMotionKey)).restore(*plain);
+    auto inflated = rt::Zlib::inflate(*packed);
+    ASSERT_TRUE(inflated);
+    std::vector<std::uint8_t>& plain = inflated.value();
+    EXPECT_GE(plain.size(), 1024u);
+    KeyScrambler(*KeyScrambler::tryParseKey(tovira::build::kMotionKey)).restore(plain);
     pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_buffer(plain->data(), plain->size()));
+    ASSERT_TRUE(doc.load_buffer(plain.data(), plain.size()));
     auto srcs = doc.select_nodes("//src");
     ASSERT_GE(srcs.size(), 2u);
     std::set<std::string> motions;
@@ -610,7 +607,7 @@ TEST(AvatarPackage, everyCatalogueItemHasItsModelPictureAndThumbnailInThePackage
                 auto path = locate(rel);
                 ASSERT_TRUE(path) << rel;
                 if (rel.substr(rel.size() - 4) != ".m3d") {
-                    auto picture = ImageCodec::tryDecode(*readBytes(*path));
+                    auto picture = rt::decodeImage(*readBytes(*path));
                     EXPECT_TRUE(picture) << rel;
                 }
             }
@@ -668,9 +665,9 @@ TEST(AvatarPackage, baseAndBuiltInFacesHaveSkinAtTheReferencePixel)
 {
     for (const std::string s : {"w", "m"})
         for (const std::string& file : {s + "face_base.jpg", s + "face_jm1.jpg"}) {
-            auto image = ImageCodec::tryDecode(*readBytes(kImages / file));
+            auto image = rt::decodeImage(*readBytes(kImages / file));
             ASSERT_TRUE(image) << file;
-            const std::uint8_t* p = image->at(100, 100);
+            const std::uint8_t* p = image->pixel(100, 100);
             // A warm skin tone: red above green above blue, far from white and black.
             EXPECT_GT(p[0], p[1]) << file;
             EXPECT_GT(p[1], p[2]) << file;
@@ -681,21 +678,21 @@ TEST(AvatarPackage, baseAndBuiltInFacesHaveSkinAtTheReferencePixel)
 
 namespace {
 
-RgbaImage image(const std::string& file) { return *ImageCodec::tryDecode(*readBytes(kImages / file)); }
+rt::Image image(const std::string& file) { return *rt::decodeImage(*readBytes(kImages / file)); }
 
 }  // namespace
 
 TEST(AvatarPackage, faceMaskHasAnOpaquePixelInBothSamplingWindowsOnEveryRow)
 {
     for (const std::string s : {"w", "m"}) {
-        RgbaImage mask = image("face_mask_" + s + ".png");
+        rt::Image mask = image("face_mask_" + s + ".png");
         ASSERT_EQ(mask.width, 576);
         for (int y = 140; y <= 399; ++y) {
             bool left = false, right = false;
             for (int x = 221; x <= 323; ++x)
-                left = left || mask.at(x, y)[3] == 255;
+                left = left || mask.pixel(x, y)[3] == 255;
             for (int x = 431; x >= 325; --x)
-                right = right || mask.at(x, y)[3] == 255;
+                right = right || mask.pixel(x, y)[3] == 255;
             EXPECT_TRUE(left && right) << s << " row " << y;
         }
     }
@@ -706,14 +703,14 @@ TEST(AvatarPackage, faceStyleMasksAreDistinctFaceShapesInsideTheCutStrip)
     for (const std::string s : {"w", "m"}) {
         std::set<std::vector<std::uint8_t>> shapes;
         for (int i = 1; i <= 6; ++i) {
-            RgbaImage mask = image("mask_" + s + "face_000" + std::to_string(i) + ".png");
+            rt::Image mask = image("mask_" + s + "face_000" + std::to_string(i) + ".png");
             ASSERT_EQ(mask.width, 576);
             int x0 = static_cast<int>(mask.width / 2.0 - 204.8);
             long inside = 0, outside = 0;
             std::vector<std::uint8_t> alpha;
             for (int y = 0; y < mask.height; ++y)
                 for (int x = 0; x < mask.width; ++x) {
-                    std::uint8_t a = mask.at(x, y)[3];
+                    std::uint8_t a = mask.pixel(x, y)[3];
                     alpha.push_back(a);
                     bool inStrip = x >= x0 && x < x0 + 409 && y < 409;
                     (inStrip ? inside : outside) += a > 0;
@@ -721,7 +718,7 @@ TEST(AvatarPackage, faceStyleMasksAreDistinctFaceShapesInsideTheCutStrip)
             EXPECT_EQ(outside, 0) << i;
             EXPECT_GT(inside, 409L * 409L / 3) << i;
             // The centre of the cut is face.
-            EXPECT_EQ(mask.at(x0 + 204, 204)[3], 255) << i;
+            EXPECT_EQ(mask.pixel(x0 + 204, 204)[3], 255) << i;
             shapes.insert(alpha);
         }
         EXPECT_EQ(shapes.size(), 6u) << s;
