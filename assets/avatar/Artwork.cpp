@@ -211,6 +211,20 @@ rt::Image roundShaded(rt::Image img)
     return img;
 }
 
+// White pixels whose alpha is coverage(x, y) sampled at each pixel's centre.
+template <class Coverage>
+rt::Image whiteMask(int width, int height, Coverage coverage)
+{
+    rt::Image img(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* px = img.pixel(x, y);
+            px[0] = px[1] = px[2] = 255;
+            px[3] = static_cast<std::uint8_t>(std::lround(coverage(x + 0.5, y + 0.5) * 255.0));
+        }
+    return img;
+}
+
 }  // namespace
 
 std::uint32_t Artwork::skinTone(char sex) { return sex == 'w' ? 0xFFDCC6 : 0xF2C8A6; }
@@ -276,15 +290,9 @@ rt::Image Artwork::headTexture(char sex, int style, bool withFeatures, bool with
 
 rt::Image Artwork::faceMask3d(char)
 {
-    rt::Image img(576, 573);
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            double a = ellipseAlpha(x + 0.5, y + 0.5, kFaceCx + kFrameOffset, kFaceCy, kFaceRx, kFaceRy, 0.06);
-            std::uint8_t* px = img.pixel(x, y);
-            px[0] = px[1] = px[2] = 255;
-            px[3] = static_cast<std::uint8_t>(std::lround(a * 255.0));
-        }
-    return img;
+    return whiteMask(576, 573, [](double x, double y) {
+        return ellipseAlpha(x, y, kFaceCx + kFrameOffset, kFaceCy, kFaceRx, kFaceRy, 0.06);
+    });
 }
 
 rt::Image Artwork::faceFrame(char sex)
@@ -320,16 +328,10 @@ rt::Image Artwork::faceFrame(char sex)
 
 rt::Image Artwork::halfMask(bool left)
 {
-    rt::Image img(512, 512);
-    for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x) {
-            double t = std::clamp((x + 0.5 - 236.0) / 40.0, 0.0, 1.0);
-            double a = left ? 1.0 - t : t;
-            std::uint8_t* px = img.pixel(x, y);
-            px[0] = px[1] = px[2] = 255;
-            px[3] = static_cast<std::uint8_t>(std::lround(a * 255.0));
-        }
-    return img;
+    return whiteMask(512, 512, [left](double x, double) {
+        double t = std::clamp((x - 236.0) / 40.0, 0.0, 1.0);
+        return left ? 1.0 - t : t;
+    });
 }
 
 rt::Image Artwork::earOverlay(char sex)
