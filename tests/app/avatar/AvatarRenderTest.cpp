@@ -4,6 +4,7 @@
 #include "app/main/Textures.h"
 #include "app/utils/AvatarUtils.h"
 #include "app/utils/Scene3DUtil.h"
+#include "tests/runtime/io/LoopPump.h"
 #include "runtime/core/Clock.h"
 #include "runtime/core/Loop.h"
 #include "runtime/display/BitmapData.h"
@@ -95,18 +96,6 @@ protected:
         App::reset();
     }
 
-    bool pumpUntil(const std::function<bool()>& done)
-    {
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > guard)
-                return false;
-            loop_.waitForPosted(std::chrono::milliseconds(20));
-            loop_.runPosted();
-        }
-        return true;
-    }
-
     rt::Image drawFrame()
     {
         App::scene->tick();
@@ -149,7 +138,7 @@ TEST_P(AvatarRender, TheDefaultAvatarRendersFromThePackageAndMoves)
     bool complete = false;
     rt::ScopedConnection c = App::loader->on(QueueLoader::COMPLETE, [&](rt::Event&) { complete = true; });
     App::loader->load();
-    ASSERT_TRUE(pumpUntil([&] { return complete; }));
+    ASSERT_TRUE(rt::test::pumpUntil(loop_, [&] { return complete; }, std::chrono::seconds(60)));
 
     for (const auto& [path, loader] : App::loader->getObjects()) {
         const std::string name = AvatarUtils::getName(path);
