@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/core/JDebuger.h"
+#include "app/loaders/ModelLoader.h"
 #include "runtime/io/FileIO.h"
 #include "runtime/io/Paths.h"
 #include "runtime/io/Zlib.h"
@@ -91,8 +92,8 @@ std::optional<std::string> MotionEffectConfig::decodeData(std::span<const std::u
         return std::nullopt;
     }
     std::vector<std::uint8_t> bytes = std::move(inflated).value();
-    for (std::size_t i = 0; i < bytes.size() && i < 1024; ++i)
-        bytes[i] = static_cast<std::uint8_t>(bytes[i] - key[i % 7]);
+    // The inflated text is shifted the same way as a model file's head.
+    ModelLoader::decrypt(bytes, key);
     return std::string(bytes.begin(), bytes.end());
 }
 
