@@ -19,6 +19,7 @@ namespace rt {
 class BitmapData;
 class FileIO;
 class HttpClient;
+class Layer3D;
 class Loop;
 class Mesh;
 class Node;
@@ -104,6 +105,10 @@ public:
     static inline std::shared_ptr<rt::HttpClient> http;
     static inline std::shared_ptr<rt::FileIO> files;
     static inline std::shared_ptr<const rt::Paths> paths;
+    // Puts a 3D image under the stage of the host that runs the application
+    // (null takes it away). Set by the start-up code for the running host and
+    // cleared before that host goes; empty when no host runs (tests).
+    static inline std::function<void(std::shared_ptr<rt::Layer3D>)> showScene3D;
 
     // The application's diagnostic output: one line, to traceSink when one is
     // set (the debug log), else to the runtime's log. Never give it a password.

@@ -6,7 +6,7 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <sstream>
+#include <iterator>
 
 namespace tovira {
 
@@ -106,32 +106,116 @@ rt::Result<Settings, SettingsError> Settings::parse(int argc, const char* const*
     return parse(argc, argv, &Settings::processEnvironment);
 }
 
+namespace {
+
+// One row per option: where its text comes from and the field it sets. A
+// `variable` of null marks a flag without a TOVIRA_* variable; a switch takes no
+// value. `apply` returns false when the text is not a valid value.
+struct Option {
+    const char* flag;
+    const char* variable;
+    const char* help;
+    bool (*apply)(Settings& s, const std::string& text);
+    bool isSwitch = false;
+    bool scriptOnly = false;  // meaningful only for a scripted run
+};
+
+template <class T>
+std::optional<T> parseNumber(const std::string& text)
+{
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+const Option kOptions[] = {
+    {"--site-root", "TOVIRA_SITE_ROOT", "Application-server site root",
+     [](Settings& s, const std::string& v) { s.siteRoot = withSlash(v); return true; }},
+    {"--asset-base", "TOVIRA_ASSET_BASE", "Asset-server base address",
+     [](Settings& s, const std::string& v) { s.assetBase = withSlash(v); return true; }},
+    {"--model-key", "TOVIRA_MODEL_KEY", "Model-file key, 7 bytes",
+     [](Settings& s, const std::string& v) {
+         auto key = Settings::parseKey(v);
+         if (key)
+             s.modelKey = *key;
+         return key.has_value();
+     }},
+    {"--motion-key", "TOVIRA_MOTION_KEY", "Motion-configuration key, 7 bytes",
+     [](Settings& s, const std::string& v) {
+         auto key = Settings::parseKey(v);
+         if (key)
+             s.motionKey = *key;
+         return key.has_value();
+     }},
+    {"--analytics-key", "TOVIRA_ANALYTICS_KEY", "Analytics application key",
+     [](Settings& s, const std::string& v) { s.analyticsKey = v; return true; }},
+    {"--analytics-channel", "TOVIRA_ANALYTICS_CHANNEL", "Analytics channel",
+     [](Settings& s, const std::string& v) { s.analyticsChannel = v; return true; }},
+    {"--wechat-appid", "TOVIRA_WECHAT_APPID", "Messenger AppID",
+     [](Settings& s, const std::string& v) { s.wechatAppId = v; return true; }},
+    {"--gif-encoder-id", "TOVIRA_GIF_ENCODER_ID", "GIF-encoder extension identifier",
+     [](Settings& s, const std::string& v) { s.gifEncoderId = v; return true; }},
+    {"--home", "TOVIRA_HOME", "Folder for documents/ and storage/",
+     [](Settings& s, const std::string& v) { s.home = std::filesystem::path(v); return true; }},
+    {"--package", "TOVIRA_PACKAGE_DIR", "Folder that holds Public/",
+     [](Settings& s, const std::string& v) { s.packageDir = std::filesystem::path(v); return true; }},
+    {"--screen", "TOVIRA_SCREEN", "Window size in pixels, WxH",
+     [](Settings& s, const std::string& v) {
+         s.screen = Settings::parseScreen(v);
+         return s.screen.has_value();
+     }},
+    {"--headless", nullptr, "Run offscreen, walking the --script",
+     [](Settings& s, const std::string&) { s.headless = true; return true; }, true},
+    {"--script", nullptr, "The script of a headless run",
+     [](Settings& s, const std::string& v) { s.script = std::filesystem::path(v); return !v.empty(); }},
+    {"--out", nullptr, "Folder for artefacts and the script's relative paths (default: the script's folder)",
+     [](Settings& s, const std::string& v) { s.out = std::filesystem::path(v); return !v.empty(); }, false, true},
+    {"--io", nullptr, "How frames wait for I/O in flight: settle (default) or free",
+     [](Settings& s, const std::string& v) {
+         if (v != "settle" && v != "free")
+             return false;
+         s.io = v == "free" ? Settings::ScriptIo::Free : Settings::ScriptIo::Settle;
+         return true;
+     }, false, true},
+    {"--settle-ms", nullptr, "Milliseconds after which an operation no longer holds frames back (default 2000)",
+     [](Settings& s, const std::string& v) {
+         auto ms = parseNumber<int>(v);
+         if (ms && *ms > 0)
+             s.settleMs = *ms;
+         return ms && *ms > 0;
+     }, false, true},
+    {"--timeout", nullptr, "Real-time limit of the scripted run, in seconds",
+     [](Settings& s, const std::string& v) {
+         auto seconds = parseNumber<double>(v);
+         if (seconds && *seconds > 0)
+             s.timeoutSeconds = *seconds;
+         return seconds && *seconds > 0;
+     }, false, true},
+    {"--log", nullptr, "File for the diagnostics of a scripted run (default: stderr)",
+     [](Settings& s, const std::string& v) { s.logFile = std::filesystem::path(v); return !v.empty(); }, false,
+     true},
+};
+
+}  // namespace
+
 rt::Result<Settings, SettingsError> Settings::parse(int argc, const char* const* argv, const Environment& environment)
 {
-    struct Text {
-        const char* flag;
-        const char* variable;
-        const char* help;
-        std::optional<std::string> value;
-    };
-    Text texts[] = {
-        {"--site-root", "TOVIRA_SITE_ROOT", "Application-server site root", {}},
-        {"--asset-base", "TOVIRA_ASSET_BASE", "Asset-server base address", {}},
-        {"--model-key", "TOVIRA_MODEL_KEY", "Model-file key, 7 bytes", {}},
-        {"--motion-key", "TOVIRA_MOTION_KEY", "Motion-configuration key, 7 bytes", {}},
-        {"--analytics-key", "TOVIRA_ANALYTICS_KEY", "Analytics application key", {}},
-        {"--analytics-channel", "TOVIRA_ANALYTICS_CHANNEL", "Analytics channel", {}},
-        {"--wechat-appid", "TOVIRA_WECHAT_APPID", "Messenger AppID", {}},
-        {"--gif-encoder-id", "TOVIRA_GIF_ENCODER_ID", "GIF-encoder extension identifier", {}},
-        {"--home", "TOVIRA_HOME", "Folder for documents/ and storage/", {}},
-        {"--package", "TOVIRA_PACKAGE_DIR", "Folder that holds Public/", {}},
-        {"--screen", "TOVIRA_SCREEN", "Window size in pixels, WxH", {}},
-    };
+    constexpr std::size_t kCount = std::size(kOptions);
+    std::optional<std::string> values[kCount];
+    bool switches[kCount] = {};
 
     CLI::App cli("Tovira: cartoon avatar stickers", "tovira");
-    for (auto& t : texts) {
-        std::string help = std::string(t.help) + " (env " + t.variable + ")";
-        cli.add_option(t.flag, t.value, help);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const Option& o = kOptions[i];
+        std::string help = o.help;
+        if (o.variable)
+            help += std::string(" (env ") + o.variable + ")";
+        if (o.isSwitch)
+            cli.add_flag(o.flag, switches[i], help);
+        else
+            cli.add_option(o.flag, values[i], help);
     }
     try {
         cli.parse(argc, argv);
@@ -141,54 +225,33 @@ rt::Result<Settings, SettingsError> Settings::parse(int argc, const char* const*
         return SettingsError{std::string(e.what()) + "\n" + cli.help(), 2};
     }
 
-    // The flag wins; else a non-empty variable; else the default below.
-    for (auto& t : texts) {
-        if (t.value)
-            continue;
-        if (auto v = environment(t.variable); v && !v->empty())
-            t.value = std::move(v);
-    }
-
     Settings s = defaults();
-    const auto take = [&](std::size_t i, std::string& field) {
-        if (texts[i].value)
-            field = *texts[i].value;
-    };
-    const auto bad = [&](std::size_t i) {
-        return SettingsError{std::string("invalid value \"") + *texts[i].value + "\" for " + texts[i].flag + " / "
-                             + texts[i].variable,
-                             2};
-    };
-    if (texts[0].value)
-        s.siteRoot = withSlash(*texts[0].value);
-    if (texts[1].value)
-        s.assetBase = withSlash(*texts[1].value);
-    if (texts[2].value) {
-        auto key = parseKey(*texts[2].value);
-        if (!key)
-            return bad(2);
-        s.modelKey = *key;
+    bool scriptOptionGiven = false;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const Option& o = kOptions[i];
+        if (o.isSwitch && switches[i])
+            values[i] = "1";
+        // The flag wins; else a non-empty variable; else the build's value.
+        if (!values[i] && o.variable) {
+            if (auto v = environment(o.variable); v && !v->empty())
+                values[i] = std::move(v);
+        }
+        if (!values[i])
+            continue;
+        scriptOptionGiven = scriptOptionGiven || o.scriptOnly;
+        if (!o.apply(s, *values[i])) {
+            std::string where = o.flag;
+            if (o.variable)
+                where += std::string(" / ") + o.variable;
+            return SettingsError{"invalid value \"" + *values[i] + "\" for " + where, 2};
+        }
     }
-    if (texts[3].value) {
-        auto key = parseKey(*texts[3].value);
-        if (!key)
-            return bad(3);
-        s.motionKey = *key;
-    }
-    take(4, s.analyticsKey);
-    take(5, s.analyticsChannel);
-    take(6, s.wechatAppId);
-    take(7, s.gifEncoderId);
-    if (texts[8].value)
-        s.home = std::filesystem::path(*texts[8].value);
-    if (texts[9].value)
-        s.packageDir = std::filesystem::path(*texts[9].value);
-    if (texts[10].value) {
-        auto screen = parseScreen(*texts[10].value);
-        if (!screen)
-            return bad(10);
-        s.screen = screen;
-    }
+    if (s.headless && !s.script)
+        return SettingsError{"--headless needs --script FILE", 2};
+    if (s.script && !s.headless)
+        return SettingsError{"--script runs only with --headless", 2};
+    if (scriptOptionGiven && !s.script)
+        return SettingsError{"--out, --io, --settle-ms, --timeout and --log apply only with --script", 2};
     return s;
 }
 

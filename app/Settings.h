@@ -37,6 +37,15 @@ struct SettingsError {
 //   --home DIR            TOVIRA_HOME                holds documents/ and storage/
 //   --package DIR         TOVIRA_PACKAGE_DIR         the folder that holds Public/
 //   --screen WxH          TOVIRA_SCREEN              window size in pixels (host)
+//
+// The scripted run (flags only; every one of them needs --script):
+//   --headless            runs offscreen; needs --script
+//   --script FILE         the script the headless run walks
+//   --out DIR             artefacts and the script's relative paths (default: the script's folder)
+//   --io settle|free      how frames wait for I/O in flight (default settle)
+//   --settle-ms MS        an operation older than this stops holding frames back (default 2000)
+//   --timeout SECONDS     real-time limit of the whole run
+//   --log FILE            diagnostics go here instead of stderr
 struct Settings {
     std::string siteRoot;   // ends with "/"
     std::string assetBase;  // ends with "/"
@@ -49,6 +58,15 @@ struct Settings {
     std::optional<std::filesystem::path> home;  // unset: the platform's default home
     std::filesystem::path packageDir;
     std::optional<std::pair<int, int>> screen;  // width, height
+
+    enum class ScriptIo { Settle, Free };
+    bool headless = false;
+    std::optional<std::filesystem::path> script;
+    std::optional<std::filesystem::path> out;
+    ScriptIo io = ScriptIo::Settle;
+    int settleMs = 2000;
+    std::optional<double> timeoutSeconds;
+    std::optional<std::filesystem::path> logFile;
 
     using Environment = std::function<std::optional<std::string>(std::string_view name)>;
 

@@ -119,4 +119,42 @@ TEST(Settings, BadValuesAndUnknownFlagsAreErrorsAndHelpIsNot)
     EXPECT_NE(help.error().message.find("--site-root"), std::string::npos);
 }
 
+TEST(Settings, AScriptedRunTakesItsFlagsOnlyWithHeadlessAndAScript)
+{
+    Parse parse;
+    auto r = parse({"--headless", "--script", "s.tvs", "--out", "/o", "--io", "free", "--settle-ms", "500",
+                    "--timeout", "2.5", "--log", "/o/log.txt"});
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    const Settings& s = r.value();
+    EXPECT_TRUE(s.headless);
+    EXPECT_EQ(s.script, std::filesystem::path("s.tvs"));
+    EXPECT_EQ(s.out, std::filesystem::path("/o"));
+    EXPECT_EQ(s.io, Settings::ScriptIo::Free);
+    EXPECT_EQ(s.settleMs, 500);
+    EXPECT_EQ(s.timeoutSeconds, 2.5);
+    EXPECT_EQ(s.logFile, std::filesystem::path("/o/log.txt"));
+
+    auto plain = parse({"--headless", "--script", "s.tvs"});
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(plain.value().io, Settings::ScriptIo::Settle);
+    EXPECT_EQ(plain.value().settleMs, 2000);
+    EXPECT_FALSE(plain.value().timeoutSeconds.has_value());
+    EXPECT_FALSE(Parse{}({}).value().headless);
+
+    const std::vector<std::vector<std::string>> usageErrors = {
+        {"--headless"},
+        {"--script", "s.tvs"},
+        {"--io", "free"},
+        {"--headless", "--script", "s.tvs", "--io", "lazy"},
+        {"--headless", "--script", "s.tvs", "--settle-ms", "0"},
+        {"--headless", "--script", "s.tvs", "--settle-ms", "12ms"},
+        {"--headless", "--script", "s.tvs", "--timeout", "-1"},
+    };
+    for (const auto& args : usageErrors) {
+        auto bad = parse(args);
+        ASSERT_FALSE(bad.ok()) << args.back();
+        EXPECT_EQ(bad.error().exitCode, 2) << args.back();
+    }
+}
+
 }  // namespace

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace rt {
+class DisplayObject;
+}
+
+namespace tovira {
+
+// Makes the root view; called once the host and the services exist.
+using RootMaker = std::function<std::shared_ptr<rt::DisplayObject>()>;
+
+// The executable's whole run: the settings from the command line and the
+// environment, the host they ask for (a window, or the headless host walking a
+// script), the root from `makeRoot` on its stage, and the teardown in the same
+// order on both paths. Returns the process's exit code.
+int runApp(int argc, const char* const* argv, const RootMaker& makeRoot);
+
+}  // namespace tovira
