@@ -4,6 +4,7 @@
 #include "runtime/io/FileIO.h"
 #include "runtime/io/HttpClient.h"
 #include "runtime/io/Paths.h"
+#include "runtime/symbols/SymbolLibrary.h"
 
 namespace tovira {
 
@@ -29,6 +30,10 @@ void App::startServices(rt::Loop& l, const Settings& s)
     http = std::make_shared<rt::HttpClient>(l);
     files = std::make_shared<rt::FileIO>(l);
     paths = std::make_shared<const rt::Paths>(rt::Paths::forHome(s.home, s.packageDir));
+    std::string error;
+    symbols = rt::SymbolLibrary::fromPackage(s.packageDir, &error);
+    if (!symbols)
+        trace("interface art not loaded: " + error);
 }
 
 void App::stopServices()
@@ -36,6 +41,7 @@ void App::stopServices()
     http.reset();
     files.reset();
     paths.reset();
+    symbols.reset();
     loop = nullptr;
 }
 

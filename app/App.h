@@ -26,6 +26,7 @@ class Node;
 class Paths;
 class Scene;
 class Stage;
+class SymbolLibrary;
 }  // namespace rt
 
 namespace tovira {
@@ -109,6 +110,9 @@ public:
     // (null takes it away). Set by the start-up code for the running host and
     // cleared before that host goes; empty when no host runs (tests).
     static inline std::function<void(std::shared_ptr<rt::Layer3D>)> showScene3D;
+    // The interface art of the package, one library for the whole app (null
+    // when the package has none; the reason is traced).
+    static inline std::shared_ptr<rt::SymbolLibrary> symbols;
 
     // The application's diagnostic output: one line, to traceSink when one is
     // set (the debug log), else to the runtime's log. Never give it a password.
@@ -118,7 +122,8 @@ public:
     // Takes the settings: WEB_PATH from the asset base, KEY from the motion key.
     static void configure(const Settings& settings);
     // configure(), then makes the services on this loop: the HTTP client, the
-    // file worker and the folders (home and package from the settings).
+    // file worker, the folders (home and package from the settings) and the
+    // package's symbol library.
     static void startServices(rt::Loop& loop, const Settings& settings);
     // Lets go of the services; call before the loop is destroyed.
     static void stopServices();

@@ -1,0 +1,31 @@
+#include "app/views/comp/Theme.h"
+
+#include "app/App.h"
+
+#include "runtime/symbols/SymbolLibrary.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace tovira {
+
+namespace {
+
+bool female() { return App::sex && *App::sex == "w"; }
+
+}  // namespace
+
+int Theme::frame() { return female() ? 1 : 2; }
+
+std::uint32_t Theme::textColor() { return female() ? kFemaleText : kMaleText; }
+
+std::shared_ptr<rt::MovieClip> Theme::symbol(std::string_view name)
+{
+    if (!App::symbols)
+        throw std::runtime_error("Theme::symbol(): no symbol library loaded for \"" + std::string(name) + "\"");
+    if (!App::symbols->hasSymbol(name))
+        throw std::runtime_error("Theme::symbol(): the library has no symbol \"" + std::string(name) + "\"");
+    return App::symbols->makeSymbol(name);
+}
+
+}  // namespace tovira

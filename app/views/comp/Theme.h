@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace rt {
+class MovieClip;
+}
+
+namespace tovira {
+
+// The sex theme of the interface, read from `App::sex` at the moment of the
+// call: two-frame symbols show frame 1 for "w" and frame 2 otherwise, texts
+// take the female or the male accent. Any value but "w" counts as male, so a
+// widget built before the sign-in still shows a whole theme.
+class Theme {
+public:
+    Theme() = delete;
+
+    static constexpr std::uint32_t kFemaleText = 0xD62575;
+    static constexpr std::uint32_t kMaleText = 0x159BC8;
+
+    static int frame();
+    static std::uint32_t textColor();
+    // A new instance of a symbol of `App::symbols`. The widgets cannot work
+    // without their art, so a missing library or symbol throws
+    // std::runtime_error naming it.
+    static std::shared_ptr<rt::MovieClip> symbol(std::string_view name);
+};
+
+}  // namespace tovira
