@@ -120,19 +120,20 @@ void alertWindow(SymbolLibrary& lib)
         cairo_save(art.cr());
         art.roundRect(8, 6, 504, 304, 28);
         cairo_clip(art.cr());
-        cairo_rectangle(art.cr(), 0, 0, 520, 66);
-        art.fillVertical(t.accentTop(), t.accent, 0, 66);
+        // A slim title band, so a question of three lines centred 50 units above the middle stays below it.
+        cairo_rectangle(art.cr(), 0, 0, 520, 56);
+        art.fillVertical(t.accentTop(), t.accent, 0, 56);
         cairo_restore(art.cr());
-        drawPictogram(art.cr(), Pictogram::Sparkle, 180, 36, 22, kWhite, 0.8);
-        drawPictogram(art.cr(), Pictogram::Sparkle, 340, 36, 22, kWhite, 0.8);
-        art.text("温馨提示", 0, 8, 520, 56, { .size = 28, .colour = kWhite });
+        drawPictogram(art.cr(), Pictogram::Sparkle, 180, 31, 20, kWhite, 0.8);
+        drawPictogram(art.cr(), Pictogram::Sparkle, 340, 31, 20, kWhite, 0.8);
+        art.text("温馨提示", 0, 6, 520, 50, { .size = 26, .colour = kWhite });
         drawButtonFace(art, 40, 232, 200, 60, 30, t.accent);
         drawOutlineButton(art, 280, 232, 200, 60, 30, t.accent);
         lib.addBitmap(art);
         lib.addChild("okBtn", "AlertOkBtn", 40, 232);
         lib.addChild("cancelBtn", "AlertCancelBtn", 280, 232);
         lib.addChild("enterBtn", "AlertEnterBtn", 160, 232);
-        lib.addText({ .name = "txt", .x = 40, .y = 90, .w = 440, .h = 40, .font = "Arial", .size = 28, .colour = 0x3D3A4B,
+        lib.addText({ .name = "txt", .x = 40, .y = 90, .w = 440, .h = 40, .font = "Arial", .size = 26, .colour = 0x3D3A4B,
             .align = Align::Center, .multiline = true });
     }
 }
