@@ -1,7 +1,7 @@
 #include "app/views/UIStartPage.h"
 
 #include "app/ambrook/display/GameView.h"
-#include "app/views/comp/SymbolArt.h"
+#include "app/views/comp/Theme.h"
 
 #include "runtime/display/MovieClip.h"
 
@@ -20,7 +20,7 @@ UIStartPage::UIStartPage()
     };
     for (const Place& p : {Place{"StartPage", gw / 2, gh / 2}, Place{"StartTitle", gw / 2, 0},
                            Place{"StartUrl", gw / 2, gh - 50}}) {
-        auto clip = SymbolArt::make(p.symbol);
+        auto clip = Theme::symbol(p.symbol);
         clip->setName(p.symbol);
         clip->setX(p.x);
         clip->setY(p.y);

@@ -1,7 +1,7 @@
 #include "app/views/comp/MyAlertWindow.h"
 
 #include "app/ambrook/display/GameView.h"
-#include "app/views/comp/SymbolArt.h"
+#include "app/views/comp/Theme.h"
 
 #include "runtime/display/MovieClip.h"
 #include "runtime/display/TextField.h"
@@ -15,8 +15,8 @@ MyAlertWindow::MyAlertWindow(std::string text, int type) : text_(std::move(text)
     if (type_ != OK_CANCEL)
         throw std::invalid_argument("MyAlertWindow: type " + std::to_string(type_) + " is not a box type (only 1)");
     setName("MyAlertWindow");
-    art_ = SymbolArt::make("AlertWindow");
-    art_->gotoAndStop(SymbolArt::themeFrame());
+    art_ = Theme::symbol("AlertWindow");
+    art_->gotoAndStop(Theme::frame());
     addChild(art_);
     added_ = on("addedToStage", [this](rt::Event&) {
         added_.disconnect();

@@ -2,7 +2,7 @@
 
 #include "app/App.h"
 #include "app/ambrook/display/GameView.h"
-#include "app/views/comp/SymbolArt.h"
+#include "app/views/comp/Theme.h"
 
 #include "runtime/display/MovieClip.h"
 #include "runtime/display/TextField.h"
@@ -11,7 +11,7 @@
 
 namespace tovira {
 
-PrograssLoading::PrograssLoading() : clip_(SymbolArt::make("LoadingMc"))
+PrograssLoading::PrograssLoading() : clip_(Theme::symbol("LoadingMc"))
 {
     setName("PrograssLoading");
     const double gw = GameView::game_width;

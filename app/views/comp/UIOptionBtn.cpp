@@ -1,7 +1,7 @@
 #include "app/views/comp/UIOptionBtn.h"
 
 #include "app/ambrook/effect/ScaleSpring.h"
-#include "app/views/comp/SymbolArt.h"
+#include "app/views/comp/Theme.h"
 
 #include "runtime/core/Loop.h"
 #include "runtime/display/MovieClip.h"
@@ -25,7 +25,7 @@ int checkedType(int type)
 }  // namespace
 
 UIOptionBtn::UIOptionBtn(int type, std::optional<rt::Point> target)
-    : art_(SymbolArt::make("BtnPersonal")), type_(checkedType(type)), target_(target)
+    : art_(Theme::symbol("BtnPersonal")), type_(checkedType(type)), target_(target)
 {
     setName("UIOptionBtn");
     setMouseChildren(false);
@@ -50,7 +50,7 @@ void UIOptionBtn::setType(int type)
 
 void UIOptionBtn::changeUI()
 {
-    art_->gotoAndStop(SymbolArt::themeFrame());
+    art_->gotoAndStop(Theme::frame());
     // The icon instance is the art's own and survives the frame change; its
     // frame is set again all the same so a fresh instance shows the type too.
     if (auto* icon = art_->child<rt::MovieClip>("icon"))
