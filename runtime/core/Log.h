@@ -9,7 +9,9 @@
 namespace rt {
 
 // The diagnostic sink: one line per call, to stderr unless a sink is set.
-// Thread-safe: workers may write too.
+// Thread-safe: workers may write too. The sink is called without any lock held,
+// so it may log itself (such a nested line goes to stderr) or replace the sink;
+// setSink() returns once no other thread is still inside the sink it replaced.
 class Log {
 public:
     using Sink = std::function<void(std::string_view)>;

@@ -28,6 +28,7 @@ struct Seen {
 };
 
 struct PHPCommFixture : ::testing::Test {
+    rt::LogCapture log;  // first: outlives the client whose worker may still write
     rt::SteadyClock clock;
     rt::Loop loop{clock};
     rt::test::LoopbackServer peer;
@@ -58,15 +59,25 @@ struct PHPCommFixture : ::testing::Test {
         return std::make_shared<PHPComm>(command, peer.url("/"), http);
     }
 
-    // Sends and waits until the server answered and the loop ran what followed.
+    // Sends and waits until the loop has handled the answer: every answer, good
+    // or bad, first writes its "reply" line, and a failed transfer its "failed" line.
     bool send(PHPComm& comm, int& completions)
     {
         comm.on(PHPComm::DATA_COMPLETE, [&](rt::Event&) { ++completions; });
-        const std::size_t before = requests();
+        const std::size_t before = handled(comm);
         comm.phpLoad();
-        const bool answered = rt::test::pumpUntil(loop, [&] { return requests() > before; });
-        rt::test::pumpFor(loop, 50ms);
-        return answered;
+        return rt::test::pumpUntil(loop, [&] { return handled(comm) > before; });
+    }
+
+    std::size_t handled(const PHPComm& comm) const
+    {
+        const std::string reply = "PHPComm " + comm.command() + " reply ";
+        const std::string failed = "PHPComm " + comm.command() + " failed: ";
+        std::size_t n = 0;
+        for (const auto& line : log.lines())
+            if (line.find(reply) != std::string::npos || line.find(failed) != std::string::npos)
+                ++n;
+        return n;
     }
 
     std::size_t requests()
@@ -148,7 +159,7 @@ TEST_F(PHPCommFixture, ErrorStatusesNonJsonRepliesAndFailedConnectionsRaiseNothi
     for (const auto& c : cases) {
         status = c.status;
         reply = c.reply;
-        rt::LogCapture log;
+        log.clear();
         auto comm = make("bug");
         int done = 0;
         ASSERT_TRUE(send(*comm, done));
@@ -156,7 +167,7 @@ TEST_F(PHPCommFixture, ErrorStatusesNonJsonRepliesAndFailedConnectionsRaiseNothi
         EXPECT_TRUE(log.contains(c.diagnostic)) << c.reply;
     }
 
-    rt::LogCapture log;
+    log.clear();
     const std::string url = peer.url("/");
     peer.stop();
     PHPComm comm("login", url, http);
@@ -170,7 +181,6 @@ TEST_F(PHPCommFixture, ErrorStatusesNonJsonRepliesAndFailedConnectionsRaiseNothi
 TEST_F(PHPCommFixture, DiagnosticsShowTheCommandVariablesAndReplyButNeverThePassword)
 {
     reply = R"({"status":"y","info":"welcome","data":{"id":12,"sex":"m"}})";
-    rt::LogCapture log;
     auto comm = make("login");
     comm->setVar("email", "me@example.com");
     comm->setVar("passwd", "Top-Secret-42");
