@@ -2,6 +2,7 @@
 
 #include "Rig.h"
 
+#include "Encoded.h"
 #include "runtime/media/ImageCodec.h"
 
 namespace tovira::assets {
@@ -11,8 +12,8 @@ namespace {
 std::vector<std::uint8_t> encodeFor(std::string_view fileName, const rt::Image& image)
 {
     if (fileName.ends_with(".jpg"))
-        return rt::encodeJpeg(image, 90);
-    return rt::encodePng(image);
+        return jpegBytes(image, 90);
+    return pngBytes(image);
 }
 }  // namespace
 

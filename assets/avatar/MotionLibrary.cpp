@@ -2,6 +2,7 @@
 
 #include "Artwork.h"
 #include "GlbBuilder.h"
+#include "Encoded.h"
 #include "runtime/media/ImageCodec.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -185,7 +186,7 @@ std::vector<std::uint8_t> MotionLibrary::companionGlb(const std::string& code, c
             quad.uvs = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
             quad.indices = {0, 2, 1, 1, 2, 3};
             const char* name = kEffectTargets[i];
-            quad.material = glb.addMaterial(name, std::string(name) + ".png", rt::encodePng(Artwork::effect(heart[i], colour[i])));
+            quad.material = glb.addMaterial(name, std::string(name) + ".png", pngBytes(Artwork::effect(heart[i], colour[i])));
             int node = glb.addNode(name, root, base[i]);
             glb.attachMesh(node, glb.addMesh(name, {quad}));
             GlbBuilder::Track rise{node, GlbBuilder::Path::Translation, {}};
@@ -212,7 +213,7 @@ std::vector<std::uint8_t> MotionLibrary::companionGlb(const std::string& code, c
             p.uvs = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}};
             p.indices = {0, 1, 2};
             const char* name = kEffectSources[i];
-            p.material = glb.addMaterial(name, std::string(name) + ".png", rt::encodePng(Artwork::effect(srcHeart[i], srcColour[i])));
+            p.material = glb.addMaterial(name, std::string(name) + ".png", pngBytes(Artwork::effect(srcHeart[i], srcColour[i])));
             sources.push_back(std::move(p));
         }
         int src = glb.addNode("fx_src", root);

@@ -3,6 +3,7 @@
 #include "Artwork.h"
 #include "AvatarParts.h"
 #include "Catalogue.h"
+#include "Encoded.h"
 #include "runtime/media/ImageCodec.h"
 #include "ModelWriter.h"
 #include "MotionConfig.h"
@@ -163,40 +164,40 @@ void PackageBuilder::addJobs()
             for (const std::string word : {"yifu", "kuzi", "shoe"})
                 for (int n : {1, 2})
                     writePublic("assets/" + S + "/texture/" + S + word + "_" + S + word + "T01_" + num(n) + ".png",
-                                rt::encodePng(variantPicture(sex, word, n)));
+                                pngBytes(variantPicture(sex, word, n)));
             for (int n : {1, 2})
-                writePublic("assets/" + S + "/glasses/" + S + "glasses_" + num(n) + ".png", rt::encodePng(Artwork::glasses(sex, n)));
+                writePublic("assets/" + S + "/glasses/" + S + "glasses_" + num(n) + ".png", pngBytes(Artwork::glasses(sex, n)));
         });
 
         // Built-in image tables.
         jobs_.push_back([this, sex, S] {
             fs::path images = options_.packageDir / "res" / "images";
-            writeFile(images / (S + "face_jm1.jpg"), rt::encodeJpeg(Artwork::headTexture(sex, 1, true, true), 92));
-            writeFile(images / (S + "face_base.jpg"), rt::encodeJpeg(Artwork::headTexture(sex, 0, false, false), 95));
-            writeFile(images / ("face_mask_" + S + ".png"), rt::encodePng(Artwork::faceMask3d(sex)));
-            writeFile(images / ("face_frame_" + S + ".png"), rt::encodePng(Artwork::faceFrame(sex)));
-            writeFile(images / ("face_ear_" + S + ".png"), rt::encodePng(Artwork::earOverlay(sex)));
-            writeFile(images / (S + "body_001.jpg"), rt::encodeJpeg(Artwork::bodySkin(sex), 92));
+            writeFile(images / (S + "face_jm1.jpg"), jpegBytes(Artwork::headTexture(sex, 1, true, true), 92));
+            writeFile(images / (S + "face_base.jpg"), jpegBytes(Artwork::headTexture(sex, 0, false, false), 95));
+            writeFile(images / ("face_mask_" + S + ".png"), pngBytes(Artwork::faceMask3d(sex)));
+            writeFile(images / ("face_frame_" + S + ".png"), pngBytes(Artwork::faceFrame(sex)));
+            writeFile(images / ("face_ear_" + S + ".png"), pngBytes(Artwork::earOverlay(sex)));
+            writeFile(images / (S + "body_001.jpg"), jpegBytes(Artwork::bodySkin(sex), 92));
             for (int i = 1; i <= 6; ++i)
-                writeFile(images / ("mask_" + S + "face_" + num(i) + ".png"), rt::encodePng(Artwork::faceMask2d(sex, i)));
-            writeFile(images / ("jy_" + S + ".png"), rt::encodePng(Artwork::overlayPicture(sex)));
-            writeFile(images / ("mask_" + S + "face_eye.png"), rt::encodePng(Artwork::eyeGuide(sex)));
+                writeFile(images / ("mask_" + S + "face_" + num(i) + ".png"), pngBytes(Artwork::faceMask2d(sex, i)));
+            writeFile(images / ("jy_" + S + ".png"), pngBytes(Artwork::overlayPicture(sex)));
+            writeFile(images / ("mask_" + S + "face_eye.png"), pngBytes(Artwork::eyeGuide(sex)));
         });
     }
     jobs_.push_back([this] {
         fs::path images = options_.packageDir / "res" / "images";
-        writeFile(images / "face_mask_left.png", rt::encodePng(Artwork::halfMask(true)));
-        writeFile(images / "face_mask_right.png", rt::encodePng(Artwork::halfMask(false)));
-        writeFile(images / "xiaya.png", rt::encodePng(Artwork::teeth(false)));
-        writeFile(images / "shangya.png", rt::encodePng(Artwork::teeth(true)));
-        writeFile(images / "shetou.jpg", rt::encodeJpeg(Artwork::tongue(), 92));
-        writeFile(images / "logoClass.png", rt::encodePng(Artwork::logo()));
+        writeFile(images / "face_mask_left.png", pngBytes(Artwork::halfMask(true)));
+        writeFile(images / "face_mask_right.png", pngBytes(Artwork::halfMask(false)));
+        writeFile(images / "xiaya.png", pngBytes(Artwork::teeth(false)));
+        writeFile(images / "shangya.png", pngBytes(Artwork::teeth(true)));
+        writeFile(images / "shetou.jpg", jpegBytes(Artwork::tongue(), 92));
+        writeFile(images / "logoClass.png", pngBytes(Artwork::logo()));
     });
     jobs_.push_back([this] {
         for (int n : {1, 2}) {
             rt::Image bg = Artwork::background(n == 1);
-            writePublic("assets/background/bg_" + num(n) + ".jpg", rt::encodeJpeg(bg, 90));
-            writePublic("material/bg/bg_" + num(n) + ".jpg", rt::encodeJpeg(Artwork::scaled(bg, kThumb, kThumb, true), 90));
+            writePublic("assets/background/bg_" + num(n) + ".jpg", jpegBytes(bg, 90));
+            writePublic("material/bg/bg_" + num(n) + ".jpg", jpegBytes(Artwork::scaled(bg, kThumb, kThumb, true), 90));
         }
         writePublic("material/motion.mx", MotionConfig::file(motionKey_));
         std::string text = Catalogue::text(Catalogue::lines());
@@ -242,7 +243,7 @@ void PackageBuilder::addJobs()
                     r.add(m);
                     thumb = r.render(rest, 20.0f);
                 }
-                writePublic("material/" + std::string(1, sex) + "/" + item.src, rt::encodePng(thumb));
+                writePublic("material/" + std::string(1, sex) + "/" + item.src, pngBytes(thumb));
             });
         }
     }

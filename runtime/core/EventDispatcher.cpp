@@ -74,7 +74,17 @@ void EventDispatcher::callListeners(Event& event)
     if (snapshot.empty())
         return;
 
-    ++dispatchDepth_;
+    // A listener that throws leaves through here: the depth must still come
+    // back down, or no listener would ever be pruned again.
+    struct Depth {
+        EventDispatcher& self;
+        explicit Depth(EventDispatcher& d) : self(d) { ++self.dispatchDepth_; }
+        ~Depth()
+        {
+            if (--self.dispatchDepth_ == 0)
+                self.prune();
+        }
+    } depth(*this);
     for (const auto& slot : snapshot) {
         if (!slot->connected)
             continue;
@@ -82,9 +92,6 @@ void EventDispatcher::callListeners(Event& event)
         if (event.stoppedImmediately_)
             break;
     }
-    --dispatchDepth_;
-    if (dispatchDepth_ == 0)
-        prune();
 }
 
 void EventDispatcher::prune()

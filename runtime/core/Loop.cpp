@@ -1,5 +1,7 @@
 #include "runtime/core/Loop.h"
 
+#include "runtime/core/Guarded.h"
+
 #include <algorithm>
 
 namespace rt {
@@ -64,7 +66,10 @@ void Loop::post(std::function<void()> work)
     postedCv_.notify_one();
 }
 
-Connection Loop::onFrame(std::function<void()> callback) { return frame_.connect(std::move(callback)); }
+Connection Loop::onFrame(std::function<void()> callback)
+{
+    return frame_.connect([callback = std::move(callback)] { runGuarded("loop: a frame callback", callback); });
+}
 
 void Loop::runDueTimers()
 {
@@ -89,7 +94,7 @@ void Loop::runDueTimers()
         timer->pending = false;
         auto callback = std::move(timer->callback);
         if (callback)
-            callback();
+            runGuarded("loop: a timer", callback);
     }
     for (auto& timer : deferred) {
         timers_.push_back(std::move(timer));
@@ -105,7 +110,7 @@ std::size_t Loop::runPosted()
         batch.swap(posted_);
     }
     for (auto& work : batch)
-        work();
+        runGuarded("loop: a posted job", work);
     return batch.size();
 }
 

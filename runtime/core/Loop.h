@@ -39,6 +39,9 @@ private:
 // a closure posted by a posted closure) waits for that stage's next run, so
 // every stage ends.
 //
+// A timer, posted job or frame callback that throws is logged and the frame
+// goes on: one faulty callback does not end the process.
+//
 // Threads: post() may be called from any thread; everything else only from the
 // loop thread.
 class Loop {

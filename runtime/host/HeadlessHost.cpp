@@ -1,5 +1,7 @@
 #include "runtime/host/HeadlessHost.h"
 
+#include "runtime/core/Guarded.h"
+
 #include "runtime/display/KeyboardEvent.h"
 #include "runtime/display/Stage.h"
 #include "runtime/media/ImageCodec.h"
@@ -46,7 +48,7 @@ void HeadlessHost::frame()
     std::deque<std::function<void(Stage&)>> input;
     input.swap(input_);
     for (auto& deliver : input)
-        deliver(stage());
+        runGuarded("frame: an input listener", [&] { deliver(stage()); });
     runFrameAfterInput(false);
 }
 
@@ -146,14 +148,20 @@ Image HeadlessHost::screenshot()
 bool HeadlessHost::writeScreenshot(const std::filesystem::path& file, std::string* error)
 {
     const Image image = screenshot();
-    const std::vector<std::uint8_t> png = encodePng(image);
+    std::string why;
+    const auto png = encodePng(image, &why);
+    if (!png) {
+        if (error)
+            *error = "HeadlessHost::writeScreenshot(): " + why;
+        return false;
+    }
     std::error_code ec;
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path(), ec);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     out.close();
-    if (!out || png.empty()) {
+    if (!out) {
         if (error)
             *error = "HeadlessHost::writeScreenshot(): cannot write " + file.string();
         return false;

@@ -1,5 +1,6 @@
 #include "runtime/host/Host.h"
 
+#include "runtime/core/Guarded.h"
 #include "runtime/display/Stage.h"
 
 namespace rt {
@@ -42,14 +43,16 @@ bool Host::runFrameAfterInput(bool alwaysCompose)
     loop_->runDueTimers();
     loop_->runPosted();
     loop_->runFrameCallbacks();
-    stage_->dispatchEnterFrame();
+    runGuarded("frame: an enter-frame listener", [&] { stage_->dispatchEnterFrame(); });
 
     gl_->makeCurrent();
     bool drew3D = false;
     // Held for the frame: a listener may replace the layer while it draws.
     if (std::shared_ptr<Layer3D> layer = layer3D_) {
-        layer->advanceTo(loop_->now());
-        drew3D = layer->drawIfNeeded();
+        runGuarded("frame: the 3D layer", [&] {
+            layer->advanceTo(loop_->now());
+            drew3D = layer->drawIfNeeded();
+        });
     }
 
     const bool changed2D = stage_->render();

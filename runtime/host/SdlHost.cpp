@@ -1,5 +1,7 @@
 #include "runtime/host/SdlHost.h"
 
+#include "runtime/core/Guarded.h"
+
 #include "runtime/core/Log.h"
 #include "runtime/display/KeyboardEvent.h"
 #include "runtime/display/Stage.h"
@@ -245,7 +247,7 @@ bool SdlHost::runFrame()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event))
-        handleEvent(event);
+        runGuarded("frame: an input listener", [&] { handleEvent(event); });
     if (loop().exitRequested())
         return false;
     runFrameAfterInput(true);

@@ -34,21 +34,16 @@ FileIO::~FileIO() = default;
 
 void FileIO::readFile(std::filesystem::path file, ReadDone done)
 {
-    worker_->push([w = worker_.get(), file = std::move(file), done = std::move(done)]() mutable {
-        auto result = std::make_shared<Result<Bytes>>(readNow(file));
-        if (done)
-            w->deliver([done = std::move(done), result] { done(std::move(*result)); });
-    });
+    const std::string what = "reading " + file.string();
+    worker_->pushResult<Bytes>(what, [file = std::move(file)] { return readNow(file); }, std::move(done));
 }
 
 void FileIO::writeFile(std::filesystem::path file, Bytes content, WriteDone done)
 {
-    worker_->push([w = worker_.get(), file = std::move(file), content = std::move(content),
-                   done = std::move(done)]() mutable {
-        Status status = writeNow(file, content);
-        if (done)
-            w->deliver([done = std::move(done), status = std::move(status)] { done(status); });
-    });
+    const std::string what = "writing " + file.string();
+    worker_->pushResult<Done>(what, [file = std::move(file), content = std::move(content)] {
+        return writeNow(file, content);
+    }, std::move(done));
 }
 
 Result<Bytes> FileIO::readNow(const std::filesystem::path& file)

@@ -1,5 +1,6 @@
 #include "runtime/io/SerialWorker.h"
 
+#include "runtime/core/Guarded.h"
 #include "runtime/core/Loop.h"
 
 namespace rt {
@@ -50,8 +51,14 @@ void SerialWorker::run()
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        job();
+        // A bare job has nobody to report to; the thread must still go on.
+        runGuarded("worker: a job", job);
     }
+}
+
+bool SerialWorker::guardedJob(const std::string& what, const std::function<void()>& job, std::string& why)
+{
+    return runGuarded("worker: " + what, job, &why);
 }
 
 }  // namespace rt

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "runtime/io/Result.h"
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace rt {
@@ -28,7 +31,24 @@ public:
     void deliver(std::function<void()> completion);
     void stop();
 
+    // Runs `work` (returning a Result<T>) as a job and hands its result to
+    // `done` on the loop. A throw from `work` becomes an error result naming
+    // `what`, with a diagnostic line, instead of ending the process.
+    template <class T, class Work>
+    void pushResult(std::string what, Work work, std::function<void(Result<T>)> done)
+    {
+        push([this, what = std::move(what), work = std::move(work), done = std::move(done)]() mutable {
+            std::shared_ptr<Result<T>> result;
+            std::string why;
+            if (!guardedJob(what, [&] { result = std::make_shared<Result<T>>(work()); }, why))
+                result = std::make_shared<Result<T>>(IoError{what + " failed", why});
+            if (done)
+                deliver([done = std::move(done), result] { done(std::move(*result)); });
+        });
+    }
+
 private:
+    static bool guardedJob(const std::string& what, const std::function<void()>& job, std::string& why);
     void run();
 
     Loop& loop_;

@@ -123,8 +123,6 @@ struct SqlDatabase::Worker {
             sqlite3_close_v2(db);
     }
 
-    void push(std::function<void()> job) { serial.push(std::move(job)); }
-    void deliver(std::function<void()> completion) { serial.deliver(std::move(completion)); }
 
     Status openNow(const std::filesystem::path& file)
     {
@@ -203,21 +201,18 @@ SqlDatabase::~SqlDatabase() = default;
 
 void SqlDatabase::open(std::filesystem::path file, OpenDone done)
 {
-    worker_->push([w = worker_.get(), file = std::move(file), done = std::move(done)]() mutable {
-        Status status = w->openNow(file);
-        if (done)
-            w->deliver([done = std::move(done), status = std::move(status)] { done(status); });
-    });
+    const std::string what = "opening " + file.string();
+    worker_->serial.pushResult<Done>(what, [w = worker_.get(), file = std::move(file)] { return w->openNow(file); },
+                                     std::move(done));
 }
 
 void SqlDatabase::execute(std::string sql, SqlParams params, ExecuteDone done)
 {
-    worker_->push([w = worker_.get(), sql = std::move(sql), params = std::move(params),
-                   done = std::move(done)]() mutable {
-        auto result = std::make_shared<Result<SqlResultSet>>(w->executeNow(sql, params));
-        if (done)
-            w->deliver([done = std::move(done), result] { done(std::move(*result)); });
-    });
+    std::string what = "the statement " + sql;
+    worker_->serial.pushResult<SqlResultSet>(std::move(what), [w = worker_.get(), sql = std::move(sql),
+                                                               params = std::move(params)] {
+        return w->executeNow(sql, params);
+    }, std::move(done));
 }
 
 }  // namespace rt

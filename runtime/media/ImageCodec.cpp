@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 namespace rt {
 
@@ -85,45 +84,54 @@ std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, std::strin
     return std::nullopt;
 }
 
-std::vector<std::uint8_t> encodePng(const Image& image)
+std::optional<std::vector<std::uint8_t>> encodePng(const Image& image, std::string* error)
 {
-    if (image.empty())
-        throw std::invalid_argument("encodePng(): empty image");
+    if (image.empty()) {
+        setError(error, "cannot encode an empty picture as PNG");
+        return std::nullopt;
+    }
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGBA;
     png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.rgba.data(), 0, nullptr))
-        throw std::runtime_error(std::string("encodePng(): ") + png.message);
-    std::vector<std::uint8_t> out(size);
-    if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.rgba.data(), 0, nullptr))
-        throw std::runtime_error(std::string("encodePng(): ") + png.message);
-    out.resize(size);
-    return out;
+    std::vector<std::uint8_t> out;
+    if (png_image_write_to_memory(&png, nullptr, &size, 0, image.rgba.data(), 0, nullptr)) {
+        out.resize(size);
+        if (png_image_write_to_memory(&png, out.data(), &size, 0, image.rgba.data(), 0, nullptr)) {
+            out.resize(size);
+            return out;
+        }
+    }
+    setError(error, std::string("cannot encode PNG: ") + png.message);
+    png_image_free(&png);
+    return std::nullopt;
 }
 
-std::vector<std::uint8_t> encodeJpeg(const Image& image, int quality)
+std::optional<std::vector<std::uint8_t>> encodeJpeg(const Image& image, int quality, std::string* error)
 {
-    if (image.empty())
-        throw std::invalid_argument("encodeJpeg(): empty image");
+    if (image.empty()) {
+        setError(error, "cannot encode an empty picture as JPEG");
+        return std::nullopt;
+    }
     tjhandle tj = tjInitCompress();
-    if (!tj)
-        throw std::runtime_error("encodeJpeg(): cannot start the encoder");
+    if (!tj) {
+        setError(error, "cannot start the JPEG encoder");
+        return std::nullopt;
+    }
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const int q = std::clamp(quality, 1, 100);
     const int rc = tjCompress2(tj, image.rgba.data(), image.width, 0, image.height, TJPF_RGBA, &buffer, &size,
                                TJSAMP_420, q, TJFLAG_ACCURATEDCT);
-    std::vector<std::uint8_t> out;
+    std::optional<std::vector<std::uint8_t>> out;
     if (rc == 0)
-        out.assign(buffer, buffer + size);
-    const std::string message = rc == 0 ? "" : tjGetErrorStr2(tj);
+        out.emplace(buffer, buffer + size);
+    else
+        setError(error, std::string("cannot encode JPEG: ") + tjGetErrorStr2(tj));
     tjFree(buffer);
     tjDestroy(tj);
-    if (rc != 0)
-        throw std::runtime_error("encodeJpeg(): " + message);
     return out;
 }
 

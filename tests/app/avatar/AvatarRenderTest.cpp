@@ -192,9 +192,9 @@ TEST_P(AvatarRender, TheDefaultAvatarRendersFromThePackageAndMoves)
     const fs::path artifacts = std::getenv("TOVIRA_TEST_ARTIFACTS") ? std::getenv("TOVIRA_TEST_ARTIFACTS")
                                                                     : tovira::build::kTestArtifactsDir;
     fs::create_directories(artifacts);
-    const auto png = rt::encodePng(first);
+    const auto png = rt::encodePng(first).value();
     ASSERT_TRUE(rt::FileIO::writeNow(artifacts / ("avatar-" + s + ".png"), png));
-    rt::FileIO::writeNow(artifacts / ("avatar-" + s + "-frame10.png"), rt::encodePng(tenth));
+    rt::FileIO::writeNow(artifacts / ("avatar-" + s + "-frame10.png"), rt::encodePng(tenth).value());
 
     ASSERT_EQ(first.width, kWidth);
     ASSERT_EQ(first.height, kHeight);

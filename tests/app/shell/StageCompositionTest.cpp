@@ -74,7 +74,7 @@ std::vector<std::uint8_t> solidPng(int w, int h, std::array<std::uint8_t, 3> rgb
         img.rgba[i * 4 + 2] = rgb[2];
         img.rgba[i * 4 + 3] = 255;
     }
-    return rt::encodePng(img);
+    return rt::encodePng(img).value();
 }
 
 // A symbol library of one icon with two frames: red, then green.

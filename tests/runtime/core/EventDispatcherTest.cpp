@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,24 @@ TEST(EventDispatcherTest, StopPropagationFinishesTheCurrentTargetOnly)
     });
     leaf.dispatchEvent(e);
     EXPECT_EQ(calls, (std::vector<std::string>{"leaf2", "leaf3"}));
+}
+
+TEST(EventDispatcherTest, AListenerThatThrowsLeavesTheDispatcherPruningAsBefore)
+{
+    Node node("n");
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = held;
+    auto thrower = node.on("e", [](rt::Event&) { throw std::runtime_error("listener broke"); });
+    rt::Connection keeper = node.on("e", [held = std::move(held)](rt::Event&) {});
+    rt::Event first("e");
+    EXPECT_THROW(node.dispatchEvent(first), std::runtime_error);
+    thrower.disconnect();
+    keeper.disconnect();
+    // Pruned once the dispatcher is idle again: what the listener held goes.
+    rt::Event second("e");
+    node.dispatchEvent(second);
+    node.on("other", [](rt::Event&) {});
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST(EventDispatcherTest, TypedListenerReadsThePayload)

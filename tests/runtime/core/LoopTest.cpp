@@ -1,7 +1,9 @@
+#include "runtime/core/Log.h"
 #include "runtime/core/Loop.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +118,25 @@ TEST_F(LoopFixture, OneFrameRunsTimersThenPostedWorkThenFrameCallbacks)
     frame.disconnect();
     loop.runOnce();
     EXPECT_EQ(fired.size(), 3u);
+}
+
+TEST_F(LoopFixture, WorkThatThrowsIsLoggedAndTheRestOfTheFrameStillRuns)
+{
+    rt::LogCapture log;
+    auto frameThrows = loop.onFrame([] { throw std::runtime_error("frame broke"); });
+    auto frame = loop.onFrame(record("frame"));
+    loop.setTimeout(0, [] { throw std::runtime_error("timer broke"); });
+    loop.setTimeout(0, record("timer"));
+    loop.post([] { throw 42; });
+    loop.post(record("posted"));
+    loop.runOnce();
+    EXPECT_EQ(fired, (std::vector<std::string>{"timer", "posted", "frame"}));
+    for (const char* text : {"timer broke", "frame broke", "a posted job threw"})
+        EXPECT_TRUE(log.contains(text)) << text;
+    loop.post(record("next"));
+    loop.runOnce();
+    EXPECT_EQ(fired.back(), "frame");
+    EXPECT_EQ(fired[fired.size() - 2], "next");
 }
 
 TEST_F(LoopFixture, ExitRequestKeepsItsCode)

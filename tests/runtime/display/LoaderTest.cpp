@@ -50,7 +50,7 @@ TEST(Loader, ShowsALoadedPictureAsItsBitmapChild)
     LoaderFixture f;
     Image img(3, 2);
     img.rgba.assign(img.rgba.size(), 200);
-    FileIO::writeNow(f.dir / "pic.png", encodePng(img));
+    FileIO::writeNow(f.dir / "pic.png", encodePng(img).value());
     auto loader = f.makeLoader();
     loader->setSmoothing(true);
     loader->load(f.dir / "pic.png", f.io);
@@ -97,7 +97,7 @@ struct PictureServer {
 
     PictureServer()
     {
-        const auto bytes = encodePng(Image(5, 4));
+        const auto bytes = encodePng(Image(5, 4)).value();
         png.assign(bytes.begin(), bytes.end());
         server.Get("/pic.png", [this](const httplib::Request&, httplib::Response& r) {
             r.set_content(png, "image/png");
@@ -147,7 +147,7 @@ TEST(Loader, CloseDropsTheLoadInFlight)
     LoaderFixture f;
     Image img(1, 1);
     auto loader = f.makeLoader();
-    loader->loadBytes(encodePng(img));
+    loader->loadBytes(encodePng(img).value());
     loader->close();
     f.loop.runPosted();
     EXPECT_TRUE(f.heard.empty());

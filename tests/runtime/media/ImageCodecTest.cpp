@@ -23,7 +23,7 @@ rt::Image gradient(int w, int h)
 TEST(ImageCodecTest, PngRoundTripKeepsEveryPixelAndAlpha)
 {
     const auto img = gradient(37, 21);
-    const auto bytes = rt::encodePng(img);
+    const auto bytes = rt::encodePng(img).value();
     EXPECT_EQ(rt::sniffImageFormat(bytes), rt::ImageFormat::Png);
     auto back = rt::decodeImage(bytes);
     ASSERT_TRUE(back);
@@ -37,7 +37,7 @@ TEST(ImageCodecTest, JpegRoundTripIsCloseAndOpaque)
     auto img = gradient(64, 48);
     for (int i = 3; i < static_cast<int>(img.rgba.size()); i += 4)
         img.rgba[i] = 255;
-    const auto bytes = rt::encodeJpeg(img, 90);
+    const auto bytes = rt::encodeJpeg(img, 90).value();
     EXPECT_EQ(rt::sniffImageFormat(bytes), rt::ImageFormat::Jpeg);
     auto back = rt::decodeImage(bytes);
     ASSERT_TRUE(back);
@@ -52,8 +52,8 @@ TEST(ImageCodecTest, JpegRoundTripIsCloseAndOpaque)
 
 TEST(ImageCodecTest, BrokenOrTruncatedBytesGiveAnErrorNotACrash)
 {
-    const auto png = rt::encodePng(gradient(16, 16));
-    const auto jpg = rt::encodeJpeg(gradient(16, 16), 80);
+    const auto png = rt::encodePng(gradient(16, 16)).value();
+    const auto jpg = rt::encodeJpeg(gradient(16, 16), 80).value();
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -70,6 +70,15 @@ TEST(ImageCodecTest, BrokenOrTruncatedBytesGiveAnErrorNotACrash)
         EXPECT_FALSE(rt::decodeImage(c.bytes, &error)) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
     }
+}
+
+TEST(ImageCodecTest, EncodersReportAnEmptyPictureInsteadOfThrowing)
+{
+    std::string pngError, jpegError;
+    EXPECT_FALSE(rt::encodePng(rt::Image(), &pngError));
+    EXPECT_FALSE(rt::encodeJpeg(rt::Image(), 90, &jpegError));
+    EXPECT_FALSE(pngError.empty());
+    EXPECT_FALSE(jpegError.empty());
 }
 
 }  // namespace

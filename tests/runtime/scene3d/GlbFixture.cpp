@@ -193,7 +193,7 @@ std::vector<std::uint8_t> solidPng(int w, int h, std::uint32_t rgba)
             p[2] = static_cast<std::uint8_t>(rgba >> 8);
             p[3] = static_cast<std::uint8_t>(rgba);
         }
-    return encodePng(image);
+    return encodePng(image).value();
 }
 
 }  // namespace rt::test

@@ -39,7 +39,7 @@ std::vector<std::uint8_t> solidPng(int w, int h, std::uint8_t r, std::uint8_t g,
         img.rgba[i * 4 + 2] = b;
         img.rgba[i * 4 + 3] = 255;
     }
-    return encodePng(img);
+    return encodePng(img).value();
 }
 
 // A package with a two-frame button (a persistent named icon, a caption, a hit
@@ -58,7 +58,7 @@ struct FixturePackage {
         writeFile(sym / "Icon/f2.png", solidPng(20, 20, 2, 2, 2));
         writeFile(sym / "Icon/f3.png", solidPng(30, 30, 3, 3, 3));
         writeFile(root / "res/images/face_mask_w.png", solidPng(4, 2, 9, 8, 7));
-        writeFile(root / "res/images/wface_base.jpg", encodeJpeg(Image(8, 8), 90));
+        writeFile(root / "res/images/wface_base.jpg", encodeJpeg(Image(8, 8), 90).value());
         writeText(sym / "symbols.json", R"({"version":1,"symbols":{
           "BtnPersonal":{"origin":[60,60],"play":null,"frames":[
             {"layers":[{"kind":"bitmap","src":"Btn/f1.png","x":-60,"y":-60},
