@@ -1,6 +1,7 @@
 # The avatar's data and utilities: model download queue, motion configuration,
 # avatar utilities and the built-in pictures.
 add_library(tovira_app_avatar STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/loaders/AssetFetch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loaders/ModelLoader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loaders/QueueLoader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main/Textures.cpp

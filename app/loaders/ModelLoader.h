@@ -1,9 +1,8 @@
 #pragma once
 
 #include "app/Settings.h"
+#include "app/loaders/AssetFetch.h"
 #include "runtime/core/EventDispatcher.h"
-#include "runtime/core/Loop.h"
-#include "runtime/io/HttpClient.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,8 +29,8 @@ namespace tovira {
 class ModelLoader : public rt::EventDispatcher, public std::enable_shared_from_this<ModelLoader> {
 public:
     static inline const std::string COMPLETE = "complete";
-    static constexpr int kServerRetries = 3;
-    static constexpr double kRetryDelayMs = 1000;
+    static constexpr int kServerRetries = AssetFetch::kServerRetries;
+    static constexpr double kRetryDelayMs = AssetFetch::kRetryDelayMs;
     static constexpr std::size_t kScrambledBytes = 1024;
 
     // Starts the download at once.
@@ -61,16 +60,11 @@ protected:
     std::shared_ptr<const void> retainForDispatch() const override { return weak_from_this().lock(); }
 
 private:
-    void readPackage();
-    void requestServer(int attempt);
-    void finish(std::vector<std::uint8_t> bytes, const std::string& source);
+    void finish(std::vector<std::uint8_t> bytes);
     void progress(std::uint64_t loaded, std::uint64_t total);
 
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    rt::HttpTransfer transfer_;
-    rt::TimerHandle retry_;
+    std::unique_ptr<AssetFetch> fetch_;
     bool completed_ = false;
-    bool closed_ = false;
 };
 
 }  // namespace tovira

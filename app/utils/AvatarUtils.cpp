@@ -234,4 +234,9 @@ std::shared_ptr<rt::Mesh> AvatarUtils::getMesh3D(rt::Node& node)
     return std::static_pointer_cast<rt::Mesh>(mesh->shared_from_this());
 }
 
+std::string AvatarUtils::webAddress(const std::string& path)
+{
+    return path.starts_with("http") ? path : App::WEB_PATH + path;
+}
+
 }  // namespace tovira

@@ -58,6 +58,10 @@ public:
     // The cache key of a model path (file name, version tag dropped, "_v" kept).
     static std::string getName(std::string_view path);
     static std::shared_ptr<rt::Mesh> getMesh3D(rt::Node& node);
+    // Where a path that the asset server handed out (a stored face, a saved
+    // GIF) is fetched: unchanged when it already is an address ("http..."),
+    // else under WEB_PATH.
+    static std::string webAddress(const std::string& path);
 };
 
 }  // namespace tovira

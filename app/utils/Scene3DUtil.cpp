@@ -1,5 +1,7 @@
 #include "app/utils/Scene3DUtil.h"
 
+#include "app/App.h"
+
 #include "runtime/scene3d/AlphaCutLayer.h"
 #include "runtime/scene3d/Material.h"
 #include "runtime/scene3d/Mesh.h"
@@ -30,6 +32,16 @@ void Scene3DUtil::avatarInit(rt::Mesh& mesh)
             material->rebuild();
         }
     }
+}
+
+rt::RectI Scene3DUtil::mainViewport()
+{
+    return {0, 0, App::SCENE_WIDTH, static_cast<int>(0.75 * App::SCENE_HEIGHT)};
+}
+
+rt::RectI Scene3DUtil::photoViewport()
+{
+    return {0, 0, App::SCENE_WIDTH, App::SCENE_HEIGHT};
 }
 
 }  // namespace tovira

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/gpu/Layer3D.h"
+
 namespace rt {
 class Mesh;
 }
@@ -17,6 +19,13 @@ public:
     // unless it has one after its first layer already or the mesh's name begins
     // with "glasses". Running it again changes nothing.
     static void avatarInit(rt::Mesh& mesh);
+
+    // The 3D viewport in device pixels, from the screen's top-left corner and
+    // as wide as the screen (SCENE_WIDTH of App): on the main screen the top
+    // three quarters of SCENE_HEIGHT, the fraction dropped; in photo mode the
+    // whole screen.
+    static rt::RectI mainViewport();
+    static rt::RectI photoViewport();
 };
 
 }  // namespace tovira

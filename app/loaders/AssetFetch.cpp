@@ -1,0 +1,134 @@
+#include "app/loaders/AssetFetch.h"
+
+#include "app/App.h"
+#include "runtime/io/FileIO.h"
+#include "runtime/io/Paths.h"
+
+#include <filesystem>
+
+namespace tovira {
+
+bool AssetFetch::safeRelativePath(const std::string& path)
+{
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos ||
+        path.find("://") != std::string::npos || path.find('\0') != std::string::npos)
+        return false;
+    for (const auto& part : std::filesystem::path(path))
+        if (part == "..")
+            return false;
+    return true;
+}
+
+AssetFetch::AssetFetch(std::string relativePath, Callbacks callbacks)
+    : path_(std::move(relativePath)), callbacks_(std::move(callbacks))
+{
+    if (!safeRelativePath(path_)) {
+        fail("refusing the asset path \"" + path_ + "\"");
+        return;
+    }
+    readPackage();
+}
+
+AssetFetch::~AssetFetch()
+{
+    close();
+}
+
+void AssetFetch::close()
+{
+    *alive_ = false;
+    transfer_.close();
+    retry_.cancel();
+}
+
+// Reported from the loop, so a caller never hears back from inside its own call.
+void AssetFetch::fail(const std::string& why)
+{
+    if (!App::loop) {
+        if (callbacks_.onFailed)
+            callbacks_.onFailed(why);
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    App::loop->post([this, alive, why] {
+        auto token = alive.lock();
+        auto failed = token && *token ? callbacks_.onFailed : nullptr;
+        if (failed)
+            failed(why);
+    });
+}
+
+void AssetFetch::readPackage()
+{
+    if (!App::files) {
+        requestServer(1);
+        return;
+    }
+    const std::filesystem::path package = App::paths ? App::paths->package() : App::settings.packageDir;
+    std::weak_ptr<bool> alive = alive_;
+    const std::filesystem::path file = package / (App::BASE_PATH + path_);
+    App::files->readFile(file, [this, alive, file](rt::Result<rt::Bytes> result) {
+        auto token = alive.lock();
+        if (!token || !*token)
+            return;
+        if (!result) {
+            requestServer(1);
+            return;
+        }
+        const auto size = result.value().size();
+        if (callbacks_.onProgress)
+            callbacks_.onProgress(size, size);
+        // A copy: the owner may drop this fetch from inside its completion.
+        auto done = callbacks_.onComplete;
+        if (*token && done)
+            done(std::move(result).value(), file.string());
+    });
+}
+
+void AssetFetch::requestServer(int attempt)
+{
+    if (!App::http) {
+        fail("\"" + path_ + "\" is not in the package and there is no asset server");
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    const std::string address = App::WEB_PATH + path_;
+    auto retryOrGiveUp = [this, alive, attempt, address](const std::string& why) {
+        auto token = alive.lock();
+        if (!token || !*token)
+            return;
+        if (attempt > kServerRetries || !App::loop) {
+            auto failed = callbacks_.onFailed;
+            if (failed)
+                failed("giving up on " + address + " after " + std::to_string(attempt) + " attempts: " + why);
+            return;
+        }
+        retry_ = App::loop->setTimeout(kRetryDelayMs, [this, alive, attempt] {
+            auto again = alive.lock();
+            if (again && *again)
+                requestServer(attempt + 1);
+        });
+    };
+    rt::HttpCallbacks callbacks;
+    callbacks.onProgress = [this, alive](std::uint64_t loaded, std::uint64_t total) {
+        auto token = alive.lock();
+        if (token && *token && callbacks_.onProgress)
+            callbacks_.onProgress(loaded, total);
+    };
+    callbacks.onComplete = [this, alive, address, retryOrGiveUp](const rt::HttpResponse& response) {
+        auto token = alive.lock();
+        if (!token || !*token)
+            return;
+        if (!response.successful()) {
+            retryOrGiveUp("HTTP status " + std::to_string(response.status));
+            return;
+        }
+        auto done = callbacks_.onComplete;
+        if (done)
+            done(response.body, address);
+    };
+    callbacks.onError = [retryOrGiveUp](const rt::HttpError& error) { retryOrGiveUp(error.message); };
+    transfer_ = App::http->send(rt::HttpRequest::get(address), std::move(callbacks));
+}
+
+}  // namespace tovira

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "runtime/core/Loop.h"
+#include "runtime/io/HttpClient.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tovira {
+
+// Fetches the bytes of one asset by its relative path: from the package
+// (BASE_PATH + path) first and, when that read fails, from the asset server
+// (WEB_PATH + path), which is asked again up to kServerRetries times after a
+// failure, kRetryDelayMs apart. Then it gives up and says so through onFailed.
+// Paths that could leave the package tree or name another host are refused
+// (onFailed, on the loop).
+//
+// Uses App's FileIO, HttpClient, Paths and Loop. Loop thread only; every
+// callback comes from the loop, never inside the constructor. Destroying the
+// object (or close()) abandons the fetch: no callback follows.
+class AssetFetch {
+public:
+    static constexpr int kServerRetries = 3;
+    static constexpr double kRetryDelayMs = 1000;
+
+    struct Callbacks {
+        std::function<void(std::uint64_t loaded, std::uint64_t total)> onProgress;
+        // `source` is the file or address the bytes came from.
+        std::function<void(std::vector<std::uint8_t> bytes, const std::string& source)> onComplete;
+        std::function<void(const std::string& why)> onFailed;
+    };
+
+    AssetFetch(std::string relativePath, Callbacks callbacks);
+    ~AssetFetch();
+    AssetFetch(const AssetFetch&) = delete;
+    AssetFetch& operator=(const AssetFetch&) = delete;
+
+    const std::string& path() const { return path_; }
+    void close();
+
+    static bool safeRelativePath(const std::string& path);
+
+private:
+    void readPackage();
+    void requestServer(int attempt);
+    void fail(const std::string& why);
+
+    std::string path_;
+    Callbacks callbacks_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    rt::HttpTransfer transfer_;
+    rt::TimerHandle retry_;
+};
+
+}  // namespace tovira

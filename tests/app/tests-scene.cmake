@@ -1,0 +1,8 @@
+# Tests of the avatar in its scene: the avatar load, touch rotation and the
+# per-frame synchronisation, against a small generated package and asset server.
+tovira_add_test(NAME test_app_scene
+  SOURCES scene/AvatarLoadTest.cpp scene/SceneSyncTest.cpp scene/AvatarPackage.cpp
+          ${CMAKE_SOURCE_DIR}/tests/runtime/scene3d/GlbFixture.cpp
+  LIBS tovira_app_scene tovira_httplib
+  LABELS unit)
+target_include_directories(test_app_scene PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/runtime/scene3d)
