@@ -6,3 +6,11 @@ tovira_add_test(NAME test_app_scene
   LIBS tovira_app_scene tovira_httplib
   LABELS unit)
 target_include_directories(test_app_scene PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/runtime/scene3d)
+# The real package's avatar through the avatar load, drawn (skips without the package).
+tovira_add_test(NAME test_app_scene_gl
+  SOURCES scene/AvatarSceneRenderTest.cpp
+  LIBS tovira_app_scene
+  LABELS gl)
+if(TARGET tovira_avatar_assets)
+  add_dependencies(test_app_scene_gl tovira_avatar_assets)
+endif()
