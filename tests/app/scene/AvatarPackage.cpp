@@ -41,7 +41,7 @@ std::vector<std::uint8_t> jpeg(int w, int h)
     image.width = w;
     image.height = h;
     image.rgba.assign(static_cast<std::size_t>(w * h * 4), 200);
-    return rt::encodeJpeg(image, 90);
+    return rt::encodeJpeg(image, 90).value();
 }
 
 }  // namespace
