@@ -2,8 +2,12 @@
 # switch, input line and its label, slider panel.
 add_library(tovira_app_widgets STATIC
   views/comp/Theme.cpp
+  views/comp/TitleText.cpp
   views/comp/UIKineticContainer.cpp
   views/comp/UISexChange.cpp
+  views/comp/UISliderBar.cpp
+  views/comp/UITextInput.cpp
+  views/comp/UIToggleSwitch.cpp
   views/comp/UITouchArea.cpp)
 target_include_directories(tovira_app_widgets PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tovira_app_widgets
