@@ -9,6 +9,7 @@
 #include "runtime/io/FileIO.h"
 #include "runtime/io/HttpClient.h"
 #include "runtime/io/Paths.h"
+#include "runtime/io/Zlib.h"
 #include "runtime/media/ImageCodec.h"
 #include "runtime/scene3d/GlbReader.h"
 #include "runtime/scene3d/Scene.h"
@@ -28,10 +29,10 @@ const Key7 AvatarPackage::kModelKey{0x21, 0x43, 0x65, 0x87, 0xA9, 0xCB, 0xED};
 
 namespace {
 
-std::vector<std::uint8_t> scramble(std::vector<std::uint8_t> bytes)
+std::vector<std::uint8_t> scramble(std::vector<std::uint8_t> bytes, const Key7& key = AvatarPackage::kModelKey)
 {
     for (std::size_t i = 0; i < bytes.size() && i < 1024; ++i)
-        bytes[i] = static_cast<std::uint8_t>(bytes[i] + AvatarPackage::kModelKey[i % 7]);
+        bytes[i] = static_cast<std::uint8_t>(bytes[i] + key[i % 7]);
     return bytes;
 }
 
@@ -151,6 +152,12 @@ void AvatarPackage::putDefaultDress(const std::string& s, bool packaged)
         putModel(s, "model", s + name, packaged);
     putModel(s, "motion", s + "mocy_a000", packaged);
     putModel(s, "motion", s + "mocy_a000_v", packaged);
+}
+
+void AvatarPackage::putMotionConfig(const std::string& xml)
+{
+    write("material/motion.mx", rt::Zlib::deflate(scramble(std::vector<std::uint8_t>(xml.begin(), xml.end()), App::KEY)),
+          true);
 }
 
 void AvatarPackage::putPicture(const std::string& relative, int w, int h, bool packaged)

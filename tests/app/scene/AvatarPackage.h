@@ -42,6 +42,8 @@ public:
     // A w x h picture under a relative path.
     void putPicture(const std::string& relative, int w, int h, bool packaged);
     static std::vector<std::uint8_t> modelBytes(const std::string& name);
+    // The motion configuration file, from its XML text.
+    void putMotionConfig(const std::string& xml);
 
     AssetServer& server() { return server_; }
     rt::Loop& loop() { return loop_; }
