@@ -1,0 +1,1064 @@
+#include "runtime/media/GifEncoder.h"
+
+#include "runtime/core/Log.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace rt {
+
+namespace {
+
+// The encoder's helpers: made on first use, kept for the process. run() hands
+// tasks out through an atomic counter to the caller and up to threads - 1
+// workers, and returns when every task is done.
+class WorkPool {
+public:
+    static WorkPool& shared()
+    {
+        static WorkPool pool;
+        return pool;
+    }
+
+    int maxThreads() const { return int(workers_.size()) + 1; }
+    int defaultThreads() const { return maxThreads(); }
+
+    void run(int threads, int count, const std::function<void(int task, int slot)>& fn)
+    {
+        if (count <= 0)
+            return;
+        const int helpers = std::min({threads - 1, int(workers_.size()), count - 1});
+        if (helpers <= 0) {
+            for (int t = 0; t < count; ++t)
+                fn(t, 0);
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            fn_ = &fn;
+            count_ = count;
+            next_.store(0);
+            helpers_ = helpers;
+            busy_ = helpers;
+            failure_ = nullptr;
+            ++generation_;
+        }
+        wake_.notify_all();
+        drain(0);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return busy_ == 0; });
+        fn_ = nullptr;
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    WorkPool()
+    {
+        const unsigned hw = std::thread::hardware_concurrency();
+        const int n = std::clamp(int(hw) - 1, 1, 8);
+        for (int i = 0; i < n; ++i)
+            workers_.emplace_back([this, i] { work(i); });
+    }
+
+    ~WorkPool()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : workers_)
+            t.join();
+    }
+
+    void drain(int slot)
+    {
+        try {
+            for (int t = next_.fetch_add(1); t < count_; t = next_.fetch_add(1))
+                (*fn_)(t, slot);
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+            next_.store(count_);
+        }
+    }
+
+    void work(int index)
+    {
+        std::uint64_t seen = 0;
+        while (true) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+                if (stop_)
+                    return;
+                seen = generation_;
+                if (index >= helpers_)
+                    continue;
+            }
+            drain(index + 1);
+            std::lock_guard lock(mutex_);
+            if (--busy_ == 0)
+                done_.notify_all();
+        }
+    }
+
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int, int)>* fn_ = nullptr;
+    int count_ = 0;
+    std::atomic<int> next_{0};
+    int helpers_ = 0;
+    int busy_ = 0;
+    std::uint64_t generation_ = 0;
+    bool stop_ = false;
+    std::exception_ptr failure_;
+};
+
+// Colours are compared in BT.601 full-range Y'CbCr, in 8.8 fixed point: luma
+// errors are what the eye sees first, and integer sums keep the palette the
+// same whatever the thread count.
+struct YccTables {
+    std::array<int, 256> yr, yg, yb, cbr, cbg, cbb, crr, crg, crb;
+    YccTables()
+    {
+        for (int v = 0; v < 256; ++v) {
+            const double s = v * 256.0;
+            yr[v] = int(std::lround(0.299 * s));
+            yg[v] = int(std::lround(0.587 * s));
+            yb[v] = int(std::lround(0.114 * s));
+            cbr[v] = int(std::lround(-0.168736 * s));
+            cbg[v] = int(std::lround(-0.331264 * s));
+            cbb[v] = int(std::lround(0.5 * s));
+            crr[v] = int(std::lround(0.5 * s));
+            crg[v] = int(std::lround(-0.418688 * s));
+            crb[v] = int(std::lround(-0.081312 * s));
+        }
+    }
+};
+
+const YccTables& tables()
+{
+    static const YccTables t;
+    return t;
+}
+
+constexpr int kFixedMax = 65535;
+
+struct Ycc {
+    int y, cb, cr;  // 8.8 fixed point, 0..65535
+};
+
+inline int clampFixed(int v) { return v < 0 ? 0 : (v > kFixedMax ? kFixedMax : v); }
+
+inline Ycc toYcc(std::uint32_t rgb)
+{
+    const YccTables& t = tables();
+    const unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return {clampFixed(t.yr[r] + t.yg[g] + t.yb[b]), clampFixed(32768 + t.cbr[r] + t.cbg[g] + t.cbb[b]),
+            clampFixed(32768 + t.crr[r] + t.crg[g] + t.crb[b])};
+}
+
+// 32 steps per axis.
+constexpr int kCellBits = 5;
+constexpr int kSide = 1 << kCellBits;
+constexpr int kCells = kSide * kSide * kSide;
+constexpr int kCellShift = 16 - kCellBits;
+
+inline int cellOf(const Ycc& c)
+{
+    return ((c.y >> kCellShift) << (2 * kCellBits)) | ((c.cb >> kCellShift) << kCellBits) | (c.cr >> kCellShift);
+}
+
+struct Moments {
+    std::uint64_t n = 0, sy = 0, scb = 0, scr = 0, syy = 0, scbcb = 0, scrcr = 0;
+    void add(const Ycc& c, std::uint64_t count)
+    {
+        n += count;
+        sy += count * std::uint64_t(c.y);
+        scb += count * std::uint64_t(c.cb);
+        scr += count * std::uint64_t(c.cr);
+        syy += count * std::uint64_t(c.y) * std::uint64_t(c.y);
+        scbcb += count * std::uint64_t(c.cb) * std::uint64_t(c.cb);
+        scrcr += count * std::uint64_t(c.cr) * std::uint64_t(c.cr);
+    }
+    void add(const Moments& o)
+    {
+        n += o.n;
+        sy += o.sy;
+        scb += o.scb;
+        scr += o.scr;
+        syy += o.syy;
+        scbcb += o.scbcb;
+        scrcr += o.scrcr;
+    }
+};
+
+// A small open-addressing set of colours with counts. Keys are 0x00RRGGBB;
+// the empty slot is marked by a value no colour has.
+class ColourCounts {
+public:
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+
+    explicit ColourCounts(int log2Slots) : mask_((1u << log2Slots) - 1), keys_(mask_ + 1, kEmpty), counts_(mask_ + 1, 0)
+    {
+    }
+
+    // Adds count to the colour. Returns false when the colour is new and the
+    // table is too full to take it.
+    bool add(std::uint32_t rgb, std::uint64_t count)
+    {
+        std::uint32_t h = hash(rgb);
+        while (true) {
+            if (keys_[h] == rgb) {
+                counts_[h] += count;
+                return true;
+            }
+            if (keys_[h] == kEmpty) {
+                if ((size_ + 1) * 4 > (mask_ + 1) * 3)
+                    return false;
+                keys_[h] = rgb;
+                counts_[h] = count;
+                ++size_;
+                return true;
+            }
+            h = (h + 1) & mask_;
+        }
+    }
+
+    int find(std::uint32_t rgb) const
+    {
+        std::uint32_t h = hash(rgb);
+        while (keys_[h] != kEmpty) {
+            if (keys_[h] == rgb)
+                return int(h);
+            h = (h + 1) & mask_;
+        }
+        return -1;
+    }
+
+    std::size_t size() const { return size_; }
+
+    template <class F>
+    void forEach(F&& f) const
+    {
+        for (std::size_t i = 0; i <= mask_; ++i)
+            if (keys_[i] != kEmpty)
+                f(keys_[i], counts_[i]);
+    }
+
+private:
+    std::uint32_t hash(std::uint32_t rgb) const { return ((rgb * 2654435761u) >> 7) & mask_; }
+
+    std::uint32_t mask_;
+    std::vector<std::uint32_t> keys_;
+    std::vector<std::uint64_t> counts_;
+    std::size_t size_ = 0;
+};
+
+struct Entry {
+    double y = 0, cb = 0, cr = 0;  // 8.8 fixed point units
+};
+
+struct Box {
+    int y0, y1, cb0, cb1, cr0, cr1;  // cells (lo exclusive, hi inclusive), as in cumulative tables
+    double variance = 0;
+};
+
+// Wu's variance-minimising cut over cumulative moments of the cell grid.
+class WuCut {
+public:
+    WuCut(const std::vector<Moments>& grid, double chromaWeight) : w_(chromaWeight)
+    {
+        constexpr int S = kSide + 1;
+        const std::size_t size = std::size_t(S) * S * S;
+        n_.assign(size, 0);
+        sy_.assign(size, 0);
+        scb_.assign(size, 0);
+        scr_.assign(size, 0);
+        sq_.assign(size, 0);
+        for (int y = 1; y <= kSide; ++y)
+            for (int cb = 1; cb <= kSide; ++cb)
+                for (int cr = 1; cr <= kSide; ++cr) {
+                    const Moments& m = grid[std::size_t(((y - 1) << (2 * kCellBits)) | ((cb - 1) << kCellBits) | (cr - 1))];
+                    const std::size_t i = at(y, cb, cr);
+                    n_[i] = std::int64_t(m.n);
+                    sy_[i] = std::int64_t(m.sy);
+                    scb_[i] = std::int64_t(m.scb);
+                    scr_[i] = std::int64_t(m.scr);
+                    sq_[i] = double(m.syy) + w_ * (double(m.scbcb) + double(m.scrcr));
+                }
+        // Prefix sums along each axis turn any box's moments into eight lookups.
+        for (int pass = 0; pass < 3; ++pass)
+            for (int y = 1; y <= kSide; ++y)
+                for (int cb = 1; cb <= kSide; ++cb)
+                    for (int cr = 1; cr <= kSide; ++cr) {
+                        const std::size_t i = at(y, cb, cr);
+                        const std::size_t j = pass == 0 ? at(y - 1, cb, cr) : pass == 1 ? at(y, cb - 1, cr) : at(y, cb, cr - 1);
+                        n_[i] += n_[j];
+                        sy_[i] += sy_[j];
+                        scb_[i] += scb_[j];
+                        scr_[i] += scr_[j];
+                        sq_[i] += sq_[j];
+                    }
+    }
+
+    // At most `count` boxes over the occupied cells; returns their means.
+    std::vector<Entry> cut(int count)
+    {
+        std::vector<Box> boxes;
+        if (count <= 0)
+            return {};
+        boxes.push_back({0, kSide, 0, kSide, 0, kSide, 0});
+        boxes[0].variance = variance(boxes[0]);
+        while (int(boxes.size()) < count) {
+            // Split the box with the largest variance; ties go to the earlier box.
+            int best = -1;
+            double bestVar = 0;
+            for (int i = 0; i < int(boxes.size()); ++i)
+                if (boxes[i].variance > bestVar) {
+                    bestVar = boxes[i].variance;
+                    best = i;
+                }
+            if (best < 0)
+                break;
+            Box second{};
+            if (!split(boxes[best], second)) {
+                boxes[best].variance = 0;
+                continue;
+            }
+            boxes[best].variance = variance(boxes[best]);
+            second.variance = variance(second);
+            boxes.push_back(second);
+        }
+        std::vector<Entry> means;
+        for (const Box& b : boxes) {
+            const double n = double(vol(n_, b));
+            if (n <= 0)
+                continue;
+            means.push_back({double(vol(sy_, b)) / n, double(vol(scb_, b)) / n, double(vol(scr_, b)) / n});
+        }
+        return means;
+    }
+
+private:
+    static std::size_t at(int y, int cb, int cr)
+    {
+        constexpr int S = kSide + 1;
+        return (std::size_t(y) * S + std::size_t(cb)) * S + std::size_t(cr);
+    }
+
+    template <class T>
+    static T vol(const std::vector<T>& m, const Box& b)
+    {
+        return m[at(b.y1, b.cb1, b.cr1)] - m[at(b.y1, b.cb1, b.cr0)] - m[at(b.y1, b.cb0, b.cr1)] + m[at(b.y1, b.cb0, b.cr0)] -
+               m[at(b.y0, b.cb1, b.cr1)] + m[at(b.y0, b.cb1, b.cr0)] + m[at(b.y0, b.cb0, b.cr1)] - m[at(b.y0, b.cb0, b.cr0)];
+    }
+
+    double weightedSquare(double sy, double scb, double scr) const { return sy * sy + w_ * (scb * scb + scr * scr); }
+
+    double variance(const Box& b) const
+    {
+        const double n = double(vol(n_, b));
+        if (n <= 0)
+            return 0;
+        if (b.y1 - b.y0 <= 1 && b.cb1 - b.cb0 <= 1 && b.cr1 - b.cr0 <= 1)
+            return 0;  // one cell cannot be cut further
+        const double v = vol(sq_, b) - weightedSquare(double(vol(sy_, b)), double(vol(scb_, b)), double(vol(scr_, b))) / n;
+        return v > 0 ? v : 0;
+    }
+
+    struct Totals {
+        double n, sy, scb, scr;
+    };
+
+    Totals totals(const Box& b) const
+    {
+        return {double(vol(n_, b)), double(vol(sy_, b)), double(vol(scb_, b)), double(vol(scr_, b))};
+    }
+
+    // Best cut of b along one axis; returns the score and the position (or -1).
+    std::pair<double, int> bestCut(const Box& b, int axis, const Totals& whole) const
+    {
+        int lo = axis == 0 ? b.y0 : axis == 1 ? b.cb0 : b.cr0;
+        int hi = axis == 0 ? b.y1 : axis == 1 ? b.cb1 : b.cr1;
+        double best = -1;
+        int where = -1;
+        for (int cut = lo + 1; cut < hi; ++cut) {
+            Box half = b;
+            (axis == 0 ? half.y1 : axis == 1 ? half.cb1 : half.cr1) = cut;
+            const Totals a = totals(half);
+            const double rest = whole.n - a.n;
+            if (a.n <= 0 || rest <= 0)
+                continue;
+            const double score = weightedSquare(a.sy, a.scb, a.scr) / a.n +
+                                 weightedSquare(whole.sy - a.sy, whole.scb - a.scb, whole.scr - a.scr) / rest;
+            if (score > best) {
+                best = score;
+                where = cut;
+            }
+        }
+        return {best, where};
+    }
+
+    bool split(Box& b, Box& second) const
+    {
+        const Totals whole = totals(b);
+        int axis = -1, where = -1;
+        double best = -1;
+        for (int a = 0; a < 3; ++a) {
+            auto [score, cut] = bestCut(b, a, whole);
+            if (cut >= 0 && score > best) {
+                best = score;
+                axis = a;
+                where = cut;
+            }
+        }
+        if (axis < 0)
+            return false;
+        second = b;
+        if (axis == 0) {
+            b.y1 = where;
+            second.y0 = where;
+        } else if (axis == 1) {
+            b.cb1 = where;
+            second.cb0 = where;
+        } else {
+            b.cr1 = where;
+            second.cr0 = where;
+        }
+        return true;
+    }
+
+    double w_;
+    std::vector<std::int64_t> n_, sy_, scb_, scr_;
+    std::vector<double> sq_;
+};
+
+std::uint32_t toRgb(const Entry& e)
+{
+    const double y = e.y / 256.0, cb = e.cb / 256.0 - 128.0, cr = e.cr / 256.0 - 128.0;
+    auto channel = [](double v) { return std::uint32_t(std::clamp(std::lround(v), 0L, 255L)); };
+    return (channel(y + 1.402 * cr) << 16) | (channel(y - 0.344136 * cb - 0.714136 * cr) << 8) | channel(y + 1.772 * cb);
+}
+
+struct BitWriter {
+    std::vector<std::uint8_t>& out;
+    std::uint64_t acc = 0;
+    int bits = 0;
+
+    void put(std::uint32_t code, int width)
+    {
+        acc |= std::uint64_t(code) << bits;
+        bits += width;
+        while (bits >= 8) {
+            out.push_back(std::uint8_t(acc));
+            acc >>= 8;
+            bits -= 8;
+        }
+    }
+    void flush()
+    {
+        if (bits > 0)
+            out.push_back(std::uint8_t(acc));
+        acc = 0;
+        bits = 0;
+    }
+};
+
+// GIF's variable-width LZW over 8-bit indices: codes of 9 to 12 bits, a clear
+// code first and whenever the table is full. The dictionary is keyed on
+// prefix * 256 + byte; a generation stamp makes a clear cost nothing.
+class LzwWriter {
+public:
+    template <class Next>
+    void encode(std::size_t count, Next&& next, std::vector<std::uint8_t>& out)
+    {
+        constexpr std::uint32_t kClear = 256, kEnd = 257, kFirst = 258, kMax = 4096;
+        BitWriter w{out};
+        ++generation_;
+        int width = 9;
+        std::uint32_t code = kFirst;
+        w.put(kClear, width);
+        if (count == 0) {
+            w.put(kEnd, width);
+            w.flush();
+            return;
+        }
+        std::uint32_t prefix = next();
+        for (std::size_t i = 1; i < count; ++i) {
+            const std::uint32_t k = next();
+            const std::uint32_t key = (prefix << 8) | k;
+            const std::uint64_t stamped = (std::uint64_t(generation_) << 32) | key;
+            std::uint32_t h = (key * 2654435761u) >> (32 - kLog2Slots);
+            bool found = false;
+            while ((keys_[h] >> 32) == generation_) {
+                if (keys_[h] == stamped) {
+                    prefix = codes_[h];
+                    found = true;
+                    break;
+                }
+                h = (h + 1) & (kSlots - 1);
+            }
+            if (found)
+                continue;
+            w.put(prefix, width);
+            if (code == kMax) {
+                w.put(kClear, width);
+                ++generation_;
+                width = 9;
+                code = kFirst;
+            } else {
+                if (code >= (1u << width) && width < 12)
+                    ++width;
+                keys_[h] = stamped;
+                codes_[h] = std::uint16_t(code++);
+            }
+            prefix = k;
+        }
+        w.put(prefix, width);
+        if (code >= (1u << width) && width < 12)
+            ++width;
+        w.put(kEnd, width);
+        w.flush();
+    }
+
+private:
+    static constexpr int kLog2Slots = 13;
+    static constexpr std::uint32_t kSlots = 1u << kLog2Slots;
+    std::vector<std::uint64_t> keys_ = std::vector<std::uint64_t>(kSlots, 0);
+    std::vector<std::uint16_t> codes_ = std::vector<std::uint16_t>(kSlots, 0);
+    std::uint32_t generation_ = 0;
+};
+
+void put16(std::vector<std::uint8_t>& out, int v)
+{
+    out.push_back(std::uint8_t(v & 0xFF));
+    out.push_back(std::uint8_t((v >> 8) & 0xFF));
+}
+
+struct FrameCode {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool transparent = false;
+    std::vector<std::uint8_t> lzw;
+};
+
+}  // namespace
+
+struct GifEncoder::Impl {
+    Options options;
+    int width = 0, height = 0;
+    int repeat = 0;
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, frame after frame
+    std::vector<int> delays;
+
+    std::vector<std::uint8_t> encode();
+};
+
+GifEncoder::GifEncoder() : GifEncoder(Options{}) {}
+
+GifEncoder::GifEncoder(Options options) : impl_(std::make_unique<Impl>())
+{
+    impl_->options = options;
+}
+
+GifEncoder::~GifEncoder() = default;
+
+void GifEncoder::setRepeat(int repeat)
+{
+    impl_->repeat = repeat < 0 ? -1 : std::min(repeat, 65535);
+}
+
+int GifEncoder::frameCount() const
+{
+    return int(impl_->delays.size());
+}
+
+void GifEncoder::addFrame(const std::uint32_t* argb, int width, int height, std::size_t strideBytes, int delayCs)
+{
+    Impl& d = *impl_;
+    if (d.delays.empty()) {
+        if (width <= 0 || height <= 0 || width > 65535 || height > 65535) {
+            Log::write("GifEncoder::addFrame(): a first frame of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " cannot start a GIF; frame dropped");
+            return;
+        }
+        d.width = width;
+        d.height = height;
+    } else if (width != d.width || height != d.height) {
+        Log::write("GifEncoder::addFrame(): frame of " + std::to_string(width) + " x " + std::to_string(height) +
+                   " in a GIF of " + std::to_string(d.width) + " x " + std::to_string(d.height) +
+                   "; drawn at the top-left and clipped");
+    }
+    const std::size_t area = std::size_t(d.width) * std::size_t(d.height);
+    const std::size_t base = d.pixels.size();
+    d.pixels.resize(base + area, 0);
+    const int rows = std::min(height, d.height), cols = std::min(width, d.width);
+    for (int y = 0; y < rows; ++y) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(argb) + y * strideBytes);
+        std::uint32_t* dst = d.pixels.data() + base + std::size_t(y) * std::size_t(d.width);
+        for (int x = 0; x < cols; ++x)
+            dst[x] = src[x] & 0x00FFFFFFu;
+    }
+    d.delays.push_back(std::clamp(delayCs, 0, 65535));
+}
+
+std::vector<std::uint8_t> GifEncoder::finish()
+{
+    std::vector<std::uint8_t> out;
+    if (!impl_->delays.empty())
+        out = impl_->encode();
+    impl_->pixels = {};
+    impl_->delays.clear();
+    impl_->width = impl_->height = 0;
+    return out;
+}
+
+std::vector<std::uint8_t> GifEncoder::Impl::encode()
+{
+    WorkPool& pool = WorkPool::shared();
+    const int threads = options.threads > 0 ? options.threads : pool.defaultThreads();
+    const int slots = std::max(1, std::min(threads, pool.maxThreads()));
+    const int frames = int(delays.size());
+    const std::size_t area = std::size_t(width) * std::size_t(height);
+    const bool animated = frames > 1;
+    // Index 255 is kept for "unchanged" in the frames after the first.
+    const int capacity = animated ? 255 : 256;
+    const double w = options.chromaWeight;
+
+    // 1. Colours that cover large flat areas get an exact entry of their own.
+    std::vector<std::uint32_t> pinned;
+    {
+        ColourCounts samples(17);
+        std::uint64_t total = 0;
+        std::uint32_t last = ColourCounts::kEmpty;
+        std::uint64_t run = 0;
+        const std::size_t all = pixels.size();
+        for (std::size_t i = 0; i < all; i += 7) {
+            const std::uint32_t c = pixels[i];
+            ++total;
+            if (c == last) {
+                ++run;
+                continue;
+            }
+            if (run)
+                samples.add(last, run);
+            last = c;
+            run = 1;
+        }
+        if (run)
+            samples.add(last, run);
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> big;
+        samples.forEach([&](std::uint32_t rgb, std::uint64_t n) {
+            if (n * 100 >= total)
+                big.push_back({n, rgb});
+        });
+        std::sort(big.begin(), big.end(), [](auto& a, auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+        for (auto& [n, rgb] : big)
+            if (int(pinned.size()) < capacity / 2)
+                pinned.push_back(rgb);
+    }
+    ColourCounts pinnedSet(8);
+    for (std::uint32_t rgb : pinned)
+        pinnedSet.add(rgb, 1);
+
+    // 2. Histogram of every pixel of every frame (pinned colours aside), and
+    // the distinct colours while there are few enough to keep them all.
+    struct SlotStats {
+        std::vector<Moments> grid = std::vector<Moments>(kCells);
+        ColourCounts distinct = ColourCounts(10);
+        bool many = false;
+    };
+    std::vector<SlotStats> stats(static_cast<std::size_t>(slots));
+    const int rowsPerTask = std::max(1, int(65536 / std::max<std::size_t>(1, std::size_t(width))));
+    const int tasksPerFrame = (height + rowsPerTask - 1) / rowsPerTask;
+    pool.run(slots, frames * tasksPerFrame, [&](int task, int slot) {
+        SlotStats& s = stats[std::size_t(slot)];
+        const int f = task / tasksPerFrame;
+        const int y0 = (task % tasksPerFrame) * rowsPerTask, y1 = std::min(height, y0 + rowsPerTask);
+        const std::uint32_t* p = pixels.data() + std::size_t(f) * area + std::size_t(y0) * std::size_t(width);
+        const std::size_t n = std::size_t(y1 - y0) * std::size_t(width);
+        auto flush = [&](std::uint32_t rgb, std::uint64_t run) {
+            if (!s.many && !s.distinct.add(rgb, run))
+                s.many = true;
+            if (!s.many && s.distinct.size() > std::size_t(capacity))
+                s.many = true;
+            if (!pinned.empty() && pinnedSet.find(rgb) >= 0)
+                return;
+            const Ycc c = toYcc(rgb);
+            s.grid[std::size_t(cellOf(c))].add(c, run);
+        };
+        std::uint32_t last = p[0];
+        std::uint64_t run = 1;
+        for (std::size_t i = 1; i < n; ++i) {
+            if (p[i] == last) {
+                ++run;
+                continue;
+            }
+            flush(last, run);
+            last = p[i];
+            run = 1;
+        }
+        flush(last, run);
+    });
+    std::vector<Moments> grid(kCells);
+    bool many = false;
+    ColourCounts distinct(10);
+    for (SlotStats& s : stats) {
+        for (int i = 0; i < kCells; ++i)
+            grid[std::size_t(i)].add(s.grid[std::size_t(i)]);
+        many = many || s.many;
+        if (!many)
+            s.distinct.forEach([&](std::uint32_t rgb, std::uint64_t n) {
+                if (!distinct.add(rgb, n))
+                    many = true;
+            });
+        if (distinct.size() > std::size_t(capacity))
+            many = true;
+    }
+    stats.clear();
+
+    // 3. The palette.
+    std::vector<std::uint32_t> palette;
+    if (!many) {
+        distinct.forEach([&](std::uint32_t rgb, std::uint64_t) { palette.push_back(rgb); });
+        std::sort(palette.begin(), palette.end());
+    } else {
+        std::vector<Entry> entries;
+        for (std::uint32_t rgb : pinned) {
+            const Ycc c = toYcc(rgb);
+            entries.push_back({double(c.y), double(c.cb), double(c.cr)});
+        }
+        const int fixed = int(entries.size());
+        {
+            WuCut wu(grid, w);
+            for (const Entry& e : wu.cut(capacity - fixed))
+                entries.push_back(e);
+        }
+        // A few Lloyd rounds over the occupied cells (at their means) pull the
+        // free entries to where the pixels are; the pinned ones stay put.
+        struct CellMean {
+            Entry at;
+            double n;
+        };
+        std::vector<CellMean> cells;
+        for (const Moments& m : grid)
+            if (m.n)
+                cells.push_back({{double(m.sy) / double(m.n), double(m.scb) / double(m.n), double(m.scr) / double(m.n)}, double(m.n)});
+        constexpr int kChunk = 512;
+        const int chunks = int((cells.size() + kChunk - 1) / kChunk);
+        const std::size_t k = entries.size();
+        std::vector<double> sums(std::size_t(chunks) * k * 4);
+        for (int round = 0; round < 3 && chunks > 0; ++round) {
+            std::fill(sums.begin(), sums.end(), 0.0);
+            pool.run(slots, chunks, [&](int chunk, int) {
+                double* acc = sums.data() + std::size_t(chunk) * k * 4;
+                const std::size_t end = std::min(cells.size(), std::size_t(chunk + 1) * kChunk);
+                for (std::size_t i = std::size_t(chunk) * kChunk; i < end; ++i) {
+                    const Entry& c = cells[i].at;
+                    std::size_t best = 0;
+                    double bestD = std::numeric_limits<double>::max();
+                    for (std::size_t e = 0; e < k; ++e) {
+                        const double dy = c.y - entries[e].y, db = c.cb - entries[e].cb, dr = c.cr - entries[e].cr;
+                        const double dist = dy * dy + w * (db * db + dr * dr);
+                        if (dist < bestD) {
+                            bestD = dist;
+                            best = e;
+                        }
+                    }
+                    double* s = acc + best * 4;
+                    s[0] += cells[i].n;
+                    s[1] += c.y * cells[i].n;
+                    s[2] += c.cb * cells[i].n;
+                    s[3] += c.cr * cells[i].n;
+                }
+            });
+            for (std::size_t e = std::size_t(fixed); e < k; ++e) {
+                double n = 0, sy = 0, sb = 0, sr = 0;
+                for (int c = 0; c < chunks; ++c) {
+                    const double* s = sums.data() + (std::size_t(c) * k + e) * 4;
+                    n += s[0];
+                    sy += s[1];
+                    sb += s[2];
+                    sr += s[3];
+                }
+                if (n > 0)
+                    entries[e] = {sy / n, sb / n, sr / n};
+            }
+        }
+        palette = pinned;
+        for (std::size_t e = std::size_t(fixed); e < k; ++e)
+            palette.push_back(toRgb(entries[e]));
+    }
+    const int used = int(palette.size());
+
+    // 4. For every occupied cell, the entries that can be nearest to a colour in
+    // it: those no farther from the cell's box than the worst case of the entry
+    // nearest its centre.
+    std::vector<Ycc> pal(palette.size());
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        pal[i] = toYcc(palette[i]);
+    for (std::uint32_t rgb : pinned) {
+        const Ycc c = toYcc(rgb);
+        grid[std::size_t(cellOf(c))].n += 1;
+    }
+    if (!many)
+        for (std::uint32_t rgb : palette) {
+            const Ycc c = toYcc(rgb);
+            grid[std::size_t(cellOf(c))].n += 1;
+        }
+    std::vector<int> occupied;
+    for (int i = 0; i < kCells; ++i)
+        if (grid[std::size_t(i)].n)
+            occupied.push_back(i);
+    grid = {};
+    std::vector<std::uint32_t> candidateStart(kCells + 1, 0);
+    std::vector<std::uint8_t> candidates;
+    {
+        constexpr int kChunk = 256;
+        const int chunks = int((occupied.size() + kChunk - 1) / kChunk);
+        std::vector<std::vector<std::pair<int, std::uint8_t>>> parts(static_cast<std::size_t>(chunks));
+        pool.run(slots, chunks, [&](int chunk, int) {
+            auto& part = parts[std::size_t(chunk)];
+            const std::size_t end = std::min(occupied.size(), std::size_t(chunk + 1) * kChunk);
+            const double side = double(1 << kCellShift);
+            for (std::size_t i = std::size_t(chunk) * kChunk; i < end; ++i) {
+                const int cell = occupied[i];
+                const double lo[3] = {double(cell >> (2 * kCellBits)) * side, double((cell >> kCellBits) & (kSide - 1)) * side,
+                                      double(cell & (kSide - 1)) * side};
+                const double hi[3] = {lo[0] + side - 1, lo[1] + side - 1, lo[2] + side - 1};
+                const double weight[3] = {1.0, w, w};
+                double bestD = std::numeric_limits<double>::max();
+                int best = 0;
+                for (int e = 0; e < used; ++e) {
+                    const double v[3] = {double(pal[std::size_t(e)].y), double(pal[std::size_t(e)].cb), double(pal[std::size_t(e)].cr)};
+                    double dist = 0;
+                    for (int a = 0; a < 3; ++a) {
+                        const double d = v[a] - (lo[a] + hi[a]) / 2;
+                        dist += weight[a] * d * d;
+                    }
+                    if (dist < bestD) {
+                        bestD = dist;
+                        best = e;
+                    }
+                }
+                const Ycc& b = pal[std::size_t(best)];
+                const double bv[3] = {double(b.y), double(b.cb), double(b.cr)};
+                double worst = 0;
+                for (int a = 0; a < 3; ++a) {
+                    const double d = std::max(std::abs(bv[a] - lo[a]), std::abs(bv[a] - hi[a]));
+                    worst += weight[a] * d * d;
+                }
+                worst = worst * (1 + 1e-9) + 1;
+                for (int e = 0; e < used; ++e) {
+                    const double v[3] = {double(pal[std::size_t(e)].y), double(pal[std::size_t(e)].cb), double(pal[std::size_t(e)].cr)};
+                    double near = 0;
+                    for (int a = 0; a < 3; ++a) {
+                        const double d = v[a] < lo[a] ? lo[a] - v[a] : (v[a] > hi[a] ? v[a] - hi[a] : 0);
+                        near += weight[a] * d * d;
+                    }
+                    if (near <= worst)
+                        part.push_back({cell, std::uint8_t(e)});
+                }
+            }
+        });
+        std::vector<std::uint32_t> counts(kCells, 0);
+        for (auto& part : parts)
+            for (auto& [cell, e] : part)
+                ++counts[std::size_t(cell)];
+        for (int i = 0; i < kCells; ++i)
+            candidateStart[std::size_t(i) + 1] = candidateStart[std::size_t(i)] + counts[std::size_t(i)];
+        candidates.resize(candidateStart[kCells]);
+        std::vector<std::uint32_t> fill(candidateStart.begin(), candidateStart.end() - 1);
+        for (auto& part : parts)
+            for (auto& [cell, e] : part)
+                candidates[fill[std::size_t(cell)]++] = e;
+    }
+
+    // 5. Every pixel to its nearest entry, no dithering: flat areas stay flat,
+    // which keeps frame differencing and LZW runs intact.
+    std::vector<std::uint8_t> indices(pixels.size());
+    struct Cache {
+        std::vector<std::uint32_t> keys = std::vector<std::uint32_t>(1 << 16, 0xFFFFFFFFu);
+        std::vector<std::uint8_t> values = std::vector<std::uint8_t>(1 << 16, 0);
+    };
+    std::vector<Cache> caches(static_cast<std::size_t>(slots));
+    pool.run(slots, frames * tasksPerFrame, [&](int task, int slot) {
+        Cache& cache = caches[std::size_t(slot)];
+        const int f = task / tasksPerFrame;
+        const int y0 = (task % tasksPerFrame) * rowsPerTask, y1 = std::min(height, y0 + rowsPerTask);
+        const std::size_t first = std::size_t(f) * area + std::size_t(y0) * std::size_t(width);
+        const std::size_t n = std::size_t(y1 - y0) * std::size_t(width);
+        const std::uint32_t* p = pixels.data() + first;
+        std::uint8_t* out = indices.data() + first;
+        std::uint32_t last = 0xFFFFFFFFu;
+        std::uint8_t lastIndex = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t rgb = p[i];
+            if (rgb == last) {
+                out[i] = lastIndex;
+                continue;
+            }
+            const std::uint32_t h = (rgb * 2654435761u) >> 16;
+            std::uint8_t index;
+            if (cache.keys[h] == rgb) {
+                index = cache.values[h];
+            } else {
+                const Ycc c = toYcc(rgb);
+                const int cell = cellOf(c);
+                double bestD = std::numeric_limits<double>::max();
+                index = 0;
+                for (std::uint32_t j = candidateStart[std::size_t(cell)]; j < candidateStart[std::size_t(cell) + 1]; ++j) {
+                    const Ycc& e = pal[candidates[j]];
+                    const double dy = double(c.y - e.y), db = double(c.cb - e.cb), dr = double(c.cr - e.cr);
+                    const double dist = dy * dy + w * (db * db + dr * dr);
+                    if (dist < bestD) {
+                        bestD = dist;
+                        index = candidates[j];
+                    }
+                }
+                cache.keys[h] = rgb;
+                cache.values[h] = index;
+            }
+            out[i] = index;
+            last = rgb;
+            lastIndex = index;
+        }
+    });
+    caches.clear();
+    pixels = {};
+
+    // 6. Frame differencing and compression, a frame per task. The canvas
+    // before frame i is exactly frame i - 1, since remapping is lossless from
+    // here on.
+    std::vector<FrameCode> codes(static_cast<std::size_t>(frames));
+    std::vector<LzwWriter> writers(static_cast<std::size_t>(slots));
+    constexpr std::uint8_t kKeep = 255;
+    pool.run(slots, frames, [&](int f, int slot) {
+        FrameCode& fc = codes[std::size_t(f)];
+        const std::uint8_t* cur = indices.data() + std::size_t(f) * area;
+        LzwWriter& lzw = writers[std::size_t(slot)];
+        fc.lzw.reserve(area / 4);
+        if (f == 0) {
+            fc.width = width;
+            fc.height = height;
+            std::size_t i = 0;
+            lzw.encode(area, [&] { return cur[i++]; }, fc.lzw);
+            return;
+        }
+        const std::uint8_t* prev = cur - area;
+        int x0 = width, x1 = -1, y0 = height, y1 = -1;
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* a = cur + std::size_t(y) * std::size_t(width);
+            const std::uint8_t* b = prev + std::size_t(y) * std::size_t(width);
+            if (std::memcmp(a, b, std::size_t(width)) == 0)
+                continue;
+            int l = 0;
+            while (a[l] == b[l])
+                ++l;
+            int r = width - 1;
+            while (a[r] == b[r])
+                --r;
+            x0 = std::min(x0, l);
+            x1 = std::max(x1, r);
+            y0 = std::min(y0, y);
+            y1 = y;
+        }
+        fc.transparent = true;
+        if (x1 < 0) {
+            // Nothing changed: a one-pixel frame keeps the frame and its time.
+            fc.width = fc.height = 1;
+            lzw.encode(1, [&] { return std::uint32_t(kKeep); }, fc.lzw);
+            return;
+        }
+        fc.x = x0;
+        fc.y = y0;
+        fc.width = x1 - x0 + 1;
+        fc.height = y1 - y0 + 1;
+        int x = x0, y = y0;
+        lzw.encode(std::size_t(fc.width) * std::size_t(fc.height),
+                   [&] {
+                       const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
+                       const std::uint32_t v = cur[at] == prev[at] ? kKeep : cur[at];
+                       if (++x > x1) {
+                           x = x0;
+                           ++y;
+                       }
+                       return v;
+                   },
+                   fc.lzw);
+    });
+
+    // 7. The file.
+    std::vector<std::uint8_t> out;
+    std::size_t total = 800;
+    for (const FrameCode& fc : codes)
+        total += fc.lzw.size() + fc.lzw.size() / 255 + 32;
+    out.reserve(total);
+    for (const char c : {'G', 'I', 'F', '8', '9', 'a'})
+        out.push_back(std::uint8_t(c));
+    put16(out, width);
+    put16(out, height);
+    out.push_back(0xF7);  // global table of 256 entries, 8 bits per primary
+    out.push_back(0);     // background index
+    out.push_back(0);     // square pixels
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t rgb = i < used ? palette[std::size_t(i)] : (used ? palette[0] : 0);
+        out.push_back(std::uint8_t(rgb >> 16));
+        out.push_back(std::uint8_t(rgb >> 8));
+        out.push_back(std::uint8_t(rgb));
+    }
+    if (repeat >= 0) {
+        const char* app = "NETSCAPE2.0";
+        out.push_back(0x21);
+        out.push_back(0xFF);
+        out.push_back(11);
+        for (int i = 0; i < 11; ++i)
+            out.push_back(std::uint8_t(app[i]));
+        out.push_back(3);
+        out.push_back(1);
+        put16(out, repeat);
+        out.push_back(0);
+    }
+    for (int f = 0; f < frames; ++f) {
+        const FrameCode& fc = codes[std::size_t(f)];
+        out.push_back(0x21);
+        out.push_back(0xF9);
+        out.push_back(4);
+        out.push_back(std::uint8_t((1 << 2) | (fc.transparent ? 1 : 0)));  // disposal 1: leave in place
+        put16(out, delays[std::size_t(f)]);
+        out.push_back(fc.transparent ? kKeep : 0);
+        out.push_back(0);
+        out.push_back(0x2C);
+        put16(out, fc.x);
+        put16(out, fc.y);
+        put16(out, fc.width);
+        put16(out, fc.height);
+        out.push_back(0);  // no local table, not interlaced
+        out.push_back(8);  // minimum code size
+        for (std::size_t at = 0; at < fc.lzw.size(); at += 255) {
+            const std::size_t n = std::min<std::size_t>(255, fc.lzw.size() - at);
+            out.push_back(std::uint8_t(n));
+            out.insert(out.end(), fc.lzw.begin() + std::ptrdiff_t(at), fc.lzw.begin() + std::ptrdiff_t(at + n));
+        }
+        out.push_back(0);
+    }
+    out.push_back(0x3B);
+    return out;
+}
+
+}  // namespace rt
