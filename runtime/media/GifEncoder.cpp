@@ -640,80 +640,70 @@ std::vector<std::uint8_t> GifEncoder::Impl::encode()
     const int capacity = animated ? 255 : 256;
     const double w = options.chromaWeight;
 
-    // 1. Colours that cover large flat areas get an exact entry of their own.
-    std::vector<std::uint32_t> pinned;
-    {
-        ColourCounts samples(17);
-        std::uint64_t total = 0;
-        std::uint32_t last = ColourCounts::kEmpty;
-        std::uint64_t run = 0;
-        const std::size_t all = pixels.size();
-        for (std::size_t i = 0; i < all; i += 7) {
-            const std::uint32_t c = pixels[i];
-            ++total;
-            if (c == last) {
-                ++run;
-                continue;
-            }
-            if (run)
-                samples.add(last, run);
-            last = c;
-            run = 1;
-        }
-        if (run)
-            samples.add(last, run);
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> big;
-        samples.forEach([&](std::uint32_t rgb, std::uint64_t n) {
-            if (n * 100 >= total)
-                big.push_back({n, rgb});
-        });
-        std::sort(big.begin(), big.end(), [](auto& a, auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
-        for (auto& [n, rgb] : big)
-            if (int(pinned.size()) < capacity / 2)
-                pinned.push_back(rgb);
-    }
-    ColourCounts pinnedSet(8);
-    for (std::uint32_t rgb : pinned)
-        pinnedSet.add(rgb, 1);
+    // Work is cut into bands of rows; each band walks through the frames in
+    // order, so a pixel that stays the same from frame to frame costs one
+    // comparison. Bands, not threads, decide every intermediate result.
+    const int bandRows = std::max(1, int(4096 / std::max(1, width)));
+    const int bands = (height + bandRows - 1) / bandRows;
+    auto bandSpan = [&](int band) {
+        const std::size_t first = std::size_t(band) * std::size_t(bandRows) * std::size_t(width);
+        const std::size_t last = std::min(area, first + std::size_t(bandRows) * std::size_t(width));
+        return std::pair{first, last};
+    };
 
-    // 2. Histogram of every pixel of every frame (pinned colours aside), and
-    // the distinct colours while there are few enough to keep them all.
+    // 1. Histogram of every pixel of every frame, each counted once per frame
+    // it is shown. A colour that stands still at one place for several frames
+    // is set aside with its count: large flat areas (the page, the caption)
+    // are found among those and get an exact entry of their own. Also the
+    // distinct colours, while there are few enough to keep them all.
+    constexpr std::uint64_t kStill = 8;
+    struct BandStats {
+        ColourCounts still = ColourCounts(12);
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> spill;  // still colours the table had no room for
+    };
     struct SlotStats {
         std::vector<Moments> grid = std::vector<Moments>(kCells);
         ColourCounts distinct = ColourCounts(10);
         bool many = false;
     };
+    std::vector<BandStats> bandStats(static_cast<std::size_t>(bands));
     std::vector<SlotStats> stats(static_cast<std::size_t>(slots));
-    const int rowsPerTask = std::max(1, int(65536 / std::max<std::size_t>(1, std::size_t(width))));
-    const int tasksPerFrame = (height + rowsPerTask - 1) / rowsPerTask;
-    pool.run(slots, frames * tasksPerFrame, [&](int task, int slot) {
+    pool.run(slots, bands, [&](int band, int slot) {
         SlotStats& s = stats[std::size_t(slot)];
-        const int f = task / tasksPerFrame;
-        const int y0 = (task % tasksPerFrame) * rowsPerTask, y1 = std::min(height, y0 + rowsPerTask);
-        const std::uint32_t* p = pixels.data() + std::size_t(f) * area + std::size_t(y0) * std::size_t(width);
-        const std::size_t n = std::size_t(y1 - y0) * std::size_t(width);
-        auto flush = [&](std::uint32_t rgb, std::uint64_t run) {
-            if (!s.many && !s.distinct.add(rgb, run))
+        BandStats& b = bandStats[std::size_t(band)];
+        const auto [first, last] = bandSpan(band);
+        const std::size_t n = last - first;
+        std::vector<std::uint32_t> runs(n, 0);
+        auto flush = [&](std::uint32_t rgb, std::uint64_t count) {
+            if (!s.many && (!s.distinct.add(rgb, count) || s.distinct.size() > std::size_t(capacity)))
                 s.many = true;
-            if (!s.many && s.distinct.size() > std::size_t(capacity))
-                s.many = true;
-            if (!pinned.empty() && pinnedSet.find(rgb) >= 0)
+            if (count >= kStill) {
+                if (!b.still.add(rgb, count))
+                    b.spill.push_back({rgb, count});
                 return;
+            }
             const Ycc c = toYcc(rgb);
-            s.grid[std::size_t(cellOf(c))].add(c, run);
+            s.grid[std::size_t(cellOf(c))].add(c, count);
         };
-        std::uint32_t last = p[0];
-        std::uint64_t run = 1;
-        for (std::size_t i = 1; i < n; ++i) {
-            if (p[i] == last) {
-                ++run;
+        for (int f = 0; f < frames; ++f) {
+            const std::uint32_t* cur = pixels.data() + std::size_t(f) * area + first;
+            if (f == 0) {
+                std::fill(runs.begin(), runs.end(), 1u);
                 continue;
             }
-            flush(last, run);
-            last = p[i];
-            run = 1;
+            const std::uint32_t* prev = cur - area;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (cur[i] == prev[i]) {
+                    ++runs[i];
+                } else {
+                    flush(prev[i], runs[i]);
+                    runs[i] = 1;
+                }
+            }
         }
-        flush(last, run);
+        const std::uint32_t* tail = pixels.data() + std::size_t(frames - 1) * area + first;
+        for (std::size_t i = 0; i < n; ++i)
+            flush(tail[i], runs[i]);
     });
     std::vector<Moments> grid(kCells);
     bool many = false;
@@ -723,14 +713,49 @@ std::vector<std::uint8_t> GifEncoder::Impl::encode()
             grid[std::size_t(i)].add(s.grid[std::size_t(i)]);
         many = many || s.many;
         if (!many)
-            s.distinct.forEach([&](std::uint32_t rgb, std::uint64_t n) {
-                if (!distinct.add(rgb, n))
+            s.distinct.forEach([&](std::uint32_t rgb, std::uint64_t count) {
+                if (!distinct.add(rgb, count))
                     many = true;
             });
         if (distinct.size() > std::size_t(capacity))
             many = true;
     }
     stats.clear();
+
+    // 2. The still colours with at least 1 % of all pixels are pinned; the
+    // others go back into the histogram.
+    std::vector<std::uint32_t> pinned;
+    {
+        ColourCounts still(16);
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> rest;
+        for (BandStats& b : bandStats) {
+            b.still.forEach([&](std::uint32_t rgb, std::uint64_t count) {
+                if (!still.add(rgb, count))
+                    rest.push_back({rgb, count});
+            });
+            rest.insert(rest.end(), b.spill.begin(), b.spill.end());
+        }
+        bandStats.clear();
+        const std::uint64_t total = std::uint64_t(area) * std::uint64_t(frames);
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> big;
+        still.forEach([&](std::uint32_t rgb, std::uint64_t count) {
+            if (count * 100 >= total)
+                big.push_back({count, rgb});
+            else
+                rest.push_back({rgb, count});
+        });
+        std::sort(big.begin(), big.end(), [](auto& a, auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+        for (std::size_t i = 0; i < big.size(); ++i) {
+            if (int(pinned.size()) < capacity / 2)
+                pinned.push_back(big[i].second);
+            else
+                rest.push_back({big[i].second, big[i].first});
+        }
+        for (auto& [rgb, count] : rest) {
+            const Ycc c = toYcc(rgb);
+            grid[std::size_t(cellOf(c))].add(c, count);
+        }
+    }
 
     // 3. The palette.
     std::vector<std::uint32_t> palette;
@@ -829,51 +854,53 @@ std::vector<std::uint8_t> GifEncoder::Impl::encode()
     std::vector<std::uint32_t> candidateStart(kCells + 1, 0);
     std::vector<std::uint8_t> candidates;
     {
+        std::vector<float> ey(static_cast<std::size_t>(used)), ecb(static_cast<std::size_t>(used)), ecr(static_cast<std::size_t>(used));
+        for (int e = 0; e < used; ++e) {
+            ey[std::size_t(e)] = float(pal[std::size_t(e)].y);
+            ecb[std::size_t(e)] = float(pal[std::size_t(e)].cb);
+            ecr[std::size_t(e)] = float(pal[std::size_t(e)].cr);
+        }
+        const float wf = float(w);
         constexpr int kChunk = 256;
         const int chunks = int((occupied.size() + kChunk - 1) / kChunk);
         std::vector<std::vector<std::pair<int, std::uint8_t>>> parts(static_cast<std::size_t>(chunks));
         pool.run(slots, chunks, [&](int chunk, int) {
             auto& part = parts[std::size_t(chunk)];
+            std::vector<float> dist(static_cast<std::size_t>(used));
             const std::size_t end = std::min(occupied.size(), std::size_t(chunk + 1) * kChunk);
-            const double side = double(1 << kCellShift);
+            const float side = float(1 << kCellShift);
             for (std::size_t i = std::size_t(chunk) * kChunk; i < end; ++i) {
                 const int cell = occupied[i];
-                const double lo[3] = {double(cell >> (2 * kCellBits)) * side, double((cell >> kCellBits) & (kSide - 1)) * side,
-                                      double(cell & (kSide - 1)) * side};
-                const double hi[3] = {lo[0] + side - 1, lo[1] + side - 1, lo[2] + side - 1};
-                const double weight[3] = {1.0, w, w};
-                double bestD = std::numeric_limits<double>::max();
-                int best = 0;
+                const float lo[3] = {float(cell >> (2 * kCellBits)) * side, float((cell >> kCellBits) & (kSide - 1)) * side,
+                                     float(cell & (kSide - 1)) * side};
+                const float hi[3] = {lo[0] + side - 1, lo[1] + side - 1, lo[2] + side - 1};
+                const float mid[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
                 for (int e = 0; e < used; ++e) {
-                    const double v[3] = {double(pal[std::size_t(e)].y), double(pal[std::size_t(e)].cb), double(pal[std::size_t(e)].cr)};
-                    double dist = 0;
+                    const float dy = ey[std::size_t(e)] - mid[0], db = ecb[std::size_t(e)] - mid[1], dr = ecr[std::size_t(e)] - mid[2];
+                    dist[std::size_t(e)] = dy * dy + wf * (db * db + dr * dr);
+                }
+                const int best = int(std::min_element(dist.begin(), dist.end()) - dist.begin());
+                float worst = 0;
+                {
+                    const float v[3] = {ey[std::size_t(best)], ecb[std::size_t(best)], ecr[std::size_t(best)]};
+                    const float weight[3] = {1.0f, wf, wf};
                     for (int a = 0; a < 3; ++a) {
-                        const double d = v[a] - (lo[a] + hi[a]) / 2;
-                        dist += weight[a] * d * d;
-                    }
-                    if (dist < bestD) {
-                        bestD = dist;
-                        best = e;
+                        const float d = std::max(std::abs(v[a] - lo[a]), std::abs(v[a] - hi[a]));
+                        worst += weight[a] * d * d;
                     }
                 }
-                const Ycc& b = pal[std::size_t(best)];
-                const double bv[3] = {double(b.y), double(b.cb), double(b.cr)};
-                double worst = 0;
-                for (int a = 0; a < 3; ++a) {
-                    const double d = std::max(std::abs(bv[a] - lo[a]), std::abs(bv[a] - hi[a]));
-                    worst += weight[a] * d * d;
-                }
-                worst = worst * (1 + 1e-9) + 1;
+                // Slack for float rounding: a spare candidate costs little, a
+                // missing one would pick the wrong entry.
+                worst = worst * 1.001f + 4;
                 for (int e = 0; e < used; ++e) {
-                    const double v[3] = {double(pal[std::size_t(e)].y), double(pal[std::size_t(e)].cb), double(pal[std::size_t(e)].cr)};
-                    double near = 0;
-                    for (int a = 0; a < 3; ++a) {
-                        const double d = v[a] < lo[a] ? lo[a] - v[a] : (v[a] > hi[a] ? v[a] - hi[a] : 0);
-                        near += weight[a] * d * d;
-                    }
-                    if (near <= worst)
+                    const float dy = std::max({lo[0] - ey[std::size_t(e)], ey[std::size_t(e)] - hi[0], 0.0f});
+                    const float db = std::max({lo[1] - ecb[std::size_t(e)], ecb[std::size_t(e)] - hi[1], 0.0f});
+                    const float dr = std::max({lo[2] - ecr[std::size_t(e)], ecr[std::size_t(e)] - hi[2], 0.0f});
+                    dist[std::size_t(e)] = dy * dy + wf * (db * db + dr * dr);
+                }
+                for (int e = 0; e < used; ++e)
+                    if (dist[std::size_t(e)] <= worst)
                         part.push_back({cell, std::uint8_t(e)});
-                }
             }
         });
         std::vector<std::uint32_t> counts(kCells, 0);
@@ -888,6 +915,12 @@ std::vector<std::uint8_t> GifEncoder::Impl::encode()
             for (auto& [cell, e] : part)
                 candidates[fill[std::size_t(cell)]++] = e;
     }
+    // The candidates' coordinates side by side, so a lookup walks one array.
+    std::vector<Ycc> candidateAt(candidates.size());
+    for (std::size_t j = 0; j < candidates.size(); ++j)
+        candidateAt[j] = pal[candidates[j]];
+    // Integer distances, so "nearest" is exact: 256 dy^2 + wq (dcb^2 + dcr^2).
+    const std::uint64_t wq = std::uint64_t(std::lround(std::clamp(w, 0.0, 64.0) * 256));
 
     // 5. Every pixel to its nearest entry, no dithering: flat areas stay flat,
     // which keeps frame differencing and LZW runs intact.
@@ -897,46 +930,51 @@ std::vector<std::uint8_t> GifEncoder::Impl::encode()
         std::vector<std::uint8_t> values = std::vector<std::uint8_t>(1 << 16, 0);
     };
     std::vector<Cache> caches(static_cast<std::size_t>(slots));
-    pool.run(slots, frames * tasksPerFrame, [&](int task, int slot) {
+    pool.run(slots, bands, [&](int band, int slot) {
         Cache& cache = caches[std::size_t(slot)];
-        const int f = task / tasksPerFrame;
-        const int y0 = (task % tasksPerFrame) * rowsPerTask, y1 = std::min(height, y0 + rowsPerTask);
-        const std::size_t first = std::size_t(f) * area + std::size_t(y0) * std::size_t(width);
-        const std::size_t n = std::size_t(y1 - y0) * std::size_t(width);
-        const std::uint32_t* p = pixels.data() + first;
-        std::uint8_t* out = indices.data() + first;
-        std::uint32_t last = 0xFFFFFFFFu;
-        std::uint8_t lastIndex = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t rgb = p[i];
-            if (rgb == last) {
-                out[i] = lastIndex;
+        const auto [first, last] = bandSpan(band);
+        const std::size_t n = last - first;
+        auto nearest = [&](std::uint32_t rgb) {
+            const std::uint32_t h = (rgb * 2654435761u) >> 16;
+            if (cache.keys[h] == rgb)
+                return cache.values[h];
+            const Ycc c = toYcc(rgb);
+            const int cell = cellOf(c);
+            std::uint64_t bestD = std::numeric_limits<std::uint64_t>::max();
+            std::uint8_t index = 0;
+            const std::uint32_t end = candidateStart[std::size_t(cell) + 1];
+            for (std::uint32_t j = candidateStart[std::size_t(cell)]; j < end; ++j) {
+                const Ycc& e = candidateAt[j];
+                const std::int64_t dy = c.y - e.y, db = c.cb - e.cb, dr = c.cr - e.cr;
+                const std::uint64_t dist = 256 * std::uint64_t(dy * dy) + wq * std::uint64_t(db * db + dr * dr);
+                if (dist < bestD) {
+                    bestD = dist;
+                    index = candidates[j];
+                }
+            }
+            cache.keys[h] = rgb;
+            cache.values[h] = index;
+            return index;
+        };
+        for (int f = 0; f < frames; ++f) {
+            const std::uint32_t* cur = pixels.data() + std::size_t(f) * area + first;
+            std::uint8_t* out = indices.data() + std::size_t(f) * area + first;
+            if (f == 0) {
+                std::uint32_t lastRgb = 0xFFFFFFFFu;
+                std::uint8_t lastIndex = 0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (cur[i] != lastRgb) {
+                        lastRgb = cur[i];
+                        lastIndex = nearest(lastRgb);
+                    }
+                    out[i] = lastIndex;
+                }
                 continue;
             }
-            const std::uint32_t h = (rgb * 2654435761u) >> 16;
-            std::uint8_t index;
-            if (cache.keys[h] == rgb) {
-                index = cache.values[h];
-            } else {
-                const Ycc c = toYcc(rgb);
-                const int cell = cellOf(c);
-                double bestD = std::numeric_limits<double>::max();
-                index = 0;
-                for (std::uint32_t j = candidateStart[std::size_t(cell)]; j < candidateStart[std::size_t(cell) + 1]; ++j) {
-                    const Ycc& e = pal[candidates[j]];
-                    const double dy = double(c.y - e.y), db = double(c.cb - e.cb), dr = double(c.cr - e.cr);
-                    const double dist = dy * dy + w * (db * db + dr * dr);
-                    if (dist < bestD) {
-                        bestD = dist;
-                        index = candidates[j];
-                    }
-                }
-                cache.keys[h] = rgb;
-                cache.values[h] = index;
-            }
-            out[i] = index;
-            last = rgb;
-            lastIndex = index;
+            const std::uint32_t* prev = cur - area;
+            const std::uint8_t* prevOut = out - area;
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = cur[i] == prev[i] ? prevOut[i] : nearest(cur[i]);
         }
     });
     caches.clear();
