@@ -2,14 +2,22 @@
 
 #include "runtime/display/BitmapData.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovira {
 
+int MyMatrixUtils::wholePixels(double v)
+{
+    if (!std::isfinite(v) || std::abs(v) > 1e9)
+        return 0;
+    return static_cast<int>(std::floor(v + 1e-9 * std::max(1.0, std::abs(v))));
+}
+
 std::shared_ptr<rt::BitmapData> MyMatrixUtils::scaleBitmapData(const rt::BitmapData& bitmap, double sx, double sy)
 {
-    const double w = std::trunc(sx * bitmap.width());
-    const double h = std::trunc(sy * bitmap.height());
+    const double w = wholePixels(sx * bitmap.width());
+    const double h = wholePixels(sy * bitmap.height());
     if (!(w >= 1 && h >= 1 && w <= 16384 && h <= 16384))
         return nullptr;
     auto out = std::make_shared<rt::BitmapData>(static_cast<int>(w), static_cast<int>(h), false, 0xFFFFFFFF);

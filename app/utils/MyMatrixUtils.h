@@ -15,7 +15,11 @@ class MyMatrixUtils {
 public:
     MyMatrixUtils() = delete;
 
-    // A new opaque bitmap of trunc(sx x width) by trunc(sy x height) pixels,
+    // A side in whole pixels: the fraction dropped towards zero, but a product
+    // that is whole up to floating-point noise stays whole ((640 / 1077) x 1077
+    // gives 640, not 639): floor(v + 1e-9 x max(1, |v|)).
+    static int wholePixels(double v);
+    // A new opaque bitmap of wholePixels(sx x width) by wholePixels(sy x height) pixels,
     // white, with the source drawn on it scaled and smoothed (transparent source
     // pixels come out white). Null when a side would be below one pixel.
     static std::shared_ptr<rt::BitmapData> scaleBitmapData(const rt::BitmapData& bitmap, double sx, double sy);

@@ -3,9 +3,17 @@
 #include "app/App.h"
 #include "app/ambrook/data/database/DataBaseOperator.h"
 #include "app/ambrook/display/GameView.h"
+#include "app/ambrook/events/ParamEvent.h"
+#include "app/utils/MyMatrixUtils.h"
 #include "app/views/comp/UIOptionBtn.h"
+#include "app/views/comp/UISexChange.h"
+#include "app/views/comp/UITouchArea.h"
+#include "app/views/shop/UIShop.h"
+#include "app/views/shop/UIShopLabelContainer.h"
 
+#include "runtime/display/BitmapData.h"
 #include "runtime/display/Stage.h"
+#include "runtime/media/Image.h"
 #include "runtime/scene3d/Scene.h"
 
 #include <glm/vec3.hpp>
@@ -46,12 +54,26 @@ UIMain::UIMain()
 {
     setName("UIMain");
     const double gw = GameView::game_width;
+    const double gh = GameView::game_height;
+    const bool guide = recordFlag("isGuide");
+
+    touchArea_ = std::make_shared<UITouchArea>();
+    touchArea_->setName("touchArea");
+    touchArea_->setControlEnabeld(true);
+    touchArea_->repostion(gh / 12, 0.7);
+    addChild(touchArea_);
 
     textSp = std::make_shared<rt::Sprite>();
     textSp->setName("textSp");
     addChild(textSp);
 
-    const bool guide = recordFlag("isGuide");
+    sexToggle_ = std::make_shared<UISexChange>();
+    sexToggle_->setName("sexToggle");
+    sexToggle_->setX(kToggleInset);
+    sexToggle_->setY(kToggleInset);
+    sexToggle_->setVisible(!guide);
+    addChild(sexToggle_);
+
     optionBtn_ = makeButton(UIOptionBtn::HEAD, "optionBtn", gw - kButtonInset, kButtonInset, !guide);
     saveToviraBtn_ = makeButton(UIOptionBtn::TOVIRA, "saveToviraBtn", kButtonInset, kLowerButtonY, false);
     photoBtn_ = makeButton(UIOptionBtn::PHOTO, "photoBtn", kButtonInset, kLowerButtonY, false);
@@ -61,19 +83,55 @@ UIMain::UIMain()
     addChild(photoBtn_);
     addChild(deleteBtn_);
 
-    photoClicked_ = photoBtn_->on("clicked", [this](rt::Event&) {
+    // The panel's height places the shop, whatever its content or its tab row add to its bounds.
+    shop_ = std::make_shared<UIShop>();
+    shop_->setY(gh - UIShop::kPanelHeight + 20);
+    addChild(shop_);
+
+    const std::pair<const char*, int> zones[] = {{"head", UIShopLabelContainer::PHOTO},
+                                                 {"body", UIShopLabelContainer::SUIT},
+                                                 {"leg", UIShopLabelContainer::PANTS},
+                                                 {"foot", UIShopLabelContainer::SHOES}};
+    for (const auto& [zone, code] : zones)
+        listening_.emplace_back(touchArea_->on(zone, [this, c = code](rt::Event&) { onZone(c); }));
+    listening_.emplace_back(sexToggle_->on("sexChange", [this](rt::Event&) { onSexChanged(); }));
+
+    listening_.emplace_back(photoBtn_->on("clicked", [this](rt::Event&) {
         auto keep = shared_from_this();
         raise("Show");
-        // After the photo-mode switch has run inside "Show".
+        // Only once the photo-mode switch has run inside "Show".
         App::bodyRotationEnabled = false;
-    });
-    generateClicked_ = saveToviraBtn_->on("clicked", [this](rt::Event&) { raise("Generate"); });
-    optionClicked_ = optionBtn_->on("clicked", [](rt::Event&) {
+    }));
+    listening_.emplace_back(saveToviraBtn_->on("clicked", [this](rt::Event&) { raise("Generate"); }));
+    listening_.emplace_back(optionBtn_->on("clicked", [](rt::Event&) {
         App::trace("UIMain: the personal centre is not built yet; its button does nothing");
-    });
+    }));
+    // The tap itself, before the button's 400 ms: which opening of a tab it was made on.
+    listening_.emplace_back(deleteBtn_->on("click", [this](rt::Event&) {
+        if (!deleteTapOpening_)
+            deleteTapOpening_ = shop_->openings();
+    }));
+    listening_.emplace_back(deleteBtn_->on("clicked", [this](rt::Event&) { onDeleteClicked(); }));
+    listenToShop();
 }
 
 UIMain::~UIMain() = default;
+
+void UIMain::listenToShop()
+{
+    listening_.emplace_back(shop_->on("shopTypeChanged", [this](rt::Event&) { onShopTypeChanged(); }));
+    listening_.emplace_back(shop_->on("getPhoto", [this](rt::Event&) { photoBtn_->setVisible(true); }));
+    listening_.emplace_back(shop_->on("motionMode", [this](rt::Event&) { touchArea_->setControlEnabeld(false); }));
+    listening_.emplace_back(shop_->on("normalMode", [this](rt::Event&) { touchArea_->setControlEnabeld(true); }));
+    listening_.emplace_back(shop_->on("login", [this](rt::Event&) { raise("showLogin"); }));
+    listening_.emplace_back(shop_->on("Share", [this](rt::Event& e) {
+        const nlohmann::json& param = static_cast<ParamEvent&>(e).param();
+        const auto it = param.find("type");
+        requestShare(it != param.end() && it->is_number_integer() ? it->get<int>() : -1);
+    }));
+    // "motionMode" and "normalMode" are the shop's only switches of the zones: after the text tab
+    // they stay off until the share or the GIF tab has been opened.
+}
 
 void UIMain::raise(const char* type)
 {
@@ -96,9 +154,50 @@ bool UIMain::recordFlag(const char* column)
     return false;
 }
 
+void UIMain::onShopTypeChanged()
+{
+    const int t = shop_->labelType();
+    const bool signedIn = App::isLogin;
+    saveToviraBtn_->setVisible(signedIn && t == UIShopLabelContainer::TOVIRA);
+    deleteBtn_->setVisible(signedIn && (t == UIShopLabelContainer::PHOTO || t == UIShopLabelContainer::TOVIRA));
+    photoBtn_->setVisible(signedIn && t == UIShopLabelContainer::PHOTO);
+}
+
+void UIMain::onDeleteClicked()
+{
+    const std::optional<std::uint64_t> tappedOn = std::exchange(deleteTapOpening_, std::nullopt);
+    // A tab opened during the 400 ms is not the tab the user meant to delete from.
+    if (tappedOn != shop_->openings())
+        return;
+    deleteBtn_->setVisible(false);
+    if (shop_->labelType() == UIShopLabelContainer::PHOTO)
+        shop_->openPhotoShowDeleteMode();
+    else if (shop_->labelType() == UIShopLabelContainer::TOVIRA)
+        shop_->openToviraDeleteMode();
+}
+
+void UIMain::onZone(int code)
+{
+    if (recordFlag("isGuide"))
+        return;
+    shop_->showShop(code);
+}
+
+void UIMain::onSexChanged()
+{
+    auto keep = shared_from_this();
+    optionBtn_->setVisible(true);
+    saveToviraBtn_->setVisible(false);
+    App::bodyRotationEnabled = true;
+    shop_->shopType = "";
+    // The sex change runs inside this event: sex and dress are the new ones when it returns.
+    raise("sexChange");
+    saveDressHandler();
+}
+
 void UIMain::init()
 {
-    App::trace("UIMain.init: the shop is not built yet; no tab opened");
+    shop_->doDefaultType();
 }
 
 nlohmann::json UIMain::savedDress()
@@ -137,7 +236,7 @@ void UIMain::saveDressHandler()
 
 void UIMain::setSexToggle()
 {
-    App::trace("UIMain.setSexToggle: the sex toggle is not built yet");
+    sexToggle_->setBtn();
 }
 
 std::uint32_t UIMain::pageColor()
@@ -147,43 +246,103 @@ std::uint32_t UIMain::pageColor()
 
 void UIMain::changeUI()
 {
-    optionBtn_->changeUI();
-    saveToviraBtn_->changeUI();
-    photoBtn_->changeUI();
-    deleteBtn_->changeUI();
+    auto keep = shared_from_this();
+    for (UIOptionBtn* b : {optionBtn_.get(), saveToviraBtn_.get(), photoBtn_.get(), deleteBtn_.get()})
+        b->changeUI();
+    shop_->changeUI();
+    shop_->doDefaultType();
     deleteTxt();
     const std::uint32_t page = pageColor();
     if (App::stage)
         App::stage->setColor(page);
     if (App::scene)
-        App::scene->setClearColor(glm::vec3(((page >> 16) & 0xFF) / 255.0f, ((page >> 8) & 0xFF) / 255.0f,
-                                            (page & 0xFF) / 255.0f));
+        App::scene->setClearColor(glm::vec3(static_cast<float>((page >> 16) & 0xFF) / 255.0f,
+                                            static_cast<float>((page >> 8) & 0xFF) / 255.0f,
+                                            static_cast<float>(page & 0xFF) / 255.0f));
 }
 
 void UIMain::changeToDefaultMotion()
 {
-    App::trace("UIMain.changeToDefaultMotion: the shop is not built yet");
+    shop_->changeToDefaultMotion();
 }
 
 void UIMain::refrushPhotos()
 {
-    App::trace("UIMain.refrushPhotos: the shop is not built yet");
+    shop_->showShop(UIShopLabelContainer::PHOTO);
 }
 
 void UIMain::refrushGiFBase()
 {
-    App::trace("UIMain.refrushGiFBase: the shop is not built yet");
+    shop_->showShop(UIShopLabelContainer::TOVIRA);
 }
 
 void UIMain::exitLoginHandler()
 {
-    // No personal centre can be open yet: it is not part of this build.
+    // No personal centre can be open: it is not part of this build yet.
     App::isLogin = false;
 }
 
 void UIMain::deleteTxt()
 {
     App::trace("UIMain.deleteTxt: the caption is not built yet");
+}
+
+void UIMain::guideEnd()
+{
+    raise("guideEnd");
+}
+
+std::optional<int> UIMain::pendingShare() const
+{
+    if (!shareDrawn_.connected())
+        return std::nullopt;
+    return shareTarget_;
+}
+
+void UIMain::requestShare(int target)
+{
+    shareTarget_ = target;
+    if (shareDrawn_.connected())
+        return;  // the request that waits now goes to the new target
+    if (!App::scene) {
+        App::trace("UIMain: no 3D scene to share a snapshot of");
+        return;
+    }
+    std::weak_ptr<UIMain> weak = std::static_pointer_cast<UIMain>(shared_from_this());
+    shareDrawn_ = App::scene->onPostRender([weak] {
+        if (auto self = weak.lock())
+            self->sendSnapshot();
+    });
+}
+
+std::shared_ptr<rt::BitmapData> UIMain::snapshot(const rt::Image& frame, const rt::DisplayObject& caption)
+{
+    if (frame.empty())
+        return nullptr;
+    const double gw = GameView::game_width;
+    const double s = gw / frame.width;
+    auto drawn = rt::BitmapData::fromImage(frame, true);
+    auto picture = MyMatrixUtils::scaleBitmapData(*drawn, s, s);
+    if (!picture)
+        return nullptr;
+    // One design unit of the caption is f pixels of the picture: the viewport spans the margins too.
+    const double f = gw / (gw + 2 * App::OFFSETX);
+    picture->draw(caption, rt::Matrix{f, 0, 0, f, App::OFFSETX * f, App::OFFSETY * f}, rt::Smoothing::Yes);
+    return picture;
+}
+
+void UIMain::sendSnapshot()
+{
+    // One picture per request, whatever follows.
+    shareDrawn_.disconnect();
+    if (shareTarget_ != 0 && shareTarget_ != 1)
+        return;
+    auto picture = snapshot(App::scene->readFrame(), *textSp);
+    if (!picture) {
+        App::trace("UIMain: the 3D scene gave no frame to share");
+        return;
+    }
+    App::trace("UIMain: the share facade is not built yet; the snapshot is not sent");
 }
 
 }  // namespace tovira

@@ -1,0 +1,292 @@
+#include "app/views/shop/UIShop.h"
+
+#include "app/App.h"
+#include "app/ambrook/data/database/DataBaseOperator.h"
+#include "app/ambrook/display/GameView.h"
+#include "app/ambrook/events/ParamEvent.h"
+#include "app/net/PHPComm.h"
+#include "app/views/MainView.h"
+#include "app/views/comp/Theme.h"
+#include "app/views/shop/UIShopLabelContainer.h"
+
+#include "runtime/display/MovieClip.h"
+
+#include <string>
+
+namespace tovira {
+
+namespace {
+
+constexpr double kTabsY = 8;
+constexpr double kContentY = 78;
+
+// The record's uid as decimal text ("0" without a row).
+std::string recordUid()
+{
+    const auto& rows = DataBaseOperator::recordDatas;
+    if (!rows || rows->empty())
+        return "0";
+    const auto it = (*rows)[0].find("uid");
+    if (it == (*rows)[0].end() || !it->is_number_integer())
+        return "0";
+    return std::to_string(it->get<long long>());
+}
+
+}  // namespace
+
+// A list request in flight and the opening it belongs to.
+struct UIShop::Request {
+    std::shared_ptr<PHPComm> comm;
+    std::uint64_t opening = 0;
+    int code = 0;
+    rt::ScopedConnection answered;
+};
+
+UIShop::UIShop()
+{
+    setName("shop");
+    // Everything the shop covers is the shop's, also where its panel draws nothing that takes taps.
+    graphics().beginFill(0xFFFFFF, 0);
+    graphics().drawRect(0, 0, GameView::game_width, kPanelHeight);
+    graphics().endFill();
+
+    panel_ = Theme::symbol("UIShopPanel");
+    panel_->setName("UIShopPanel");
+    panel_->setMouseEnabled(false);
+    panel_->setMouseChildren(false);
+    panel_->gotoAndStop(Theme::frame());
+    addChild(panel_);
+
+    content_ = std::make_shared<rt::Sprite>();
+    content_->setName("content");
+    content_->setY(kContentY);
+    addChild(content_);
+
+    shadow_ = Theme::symbol("UIShopShadow");
+    shadow_->setName("UIShopShadow");
+    shadow_->setY(kContentY);
+    shadow_->setMouseEnabled(false);
+    shadow_->setMouseChildren(false);
+    addChild(shadow_);
+
+    labels_ = std::make_shared<UIShopLabelContainer>();
+    labels_->setY(kTabsY);
+    addChild(labels_);
+    tabTap_ = labels_->on("gridSelected", [this](rt::Event& e) {
+        setLabelType(static_cast<ParamEvent&>(e).param().value("type", 0));
+    });
+}
+
+UIShop::~UIShop() = default;
+
+std::string UIShop::catalogueWord(int code)
+{
+    switch (code) {
+    case UIShopLabelContainer::BODY: return "body";
+    case UIShopLabelContainer::HAIR: return "hair";
+    case UIShopLabelContainer::FACE: return "face";
+    case UIShopLabelContainer::GLASSES: return "glasses";
+    case UIShopLabelContainer::SUIT: return "suit";
+    case UIShopLabelContainer::COAT: return "yifu";
+    case UIShopLabelContainer::PANTS: return "kuzi";
+    case UIShopLabelContainer::SHOES: return "shoe";
+    case UIShopLabelContainer::BG: return "shinei";
+    case UIShopLabelContainer::MOTION: return "mocy";
+    default: return "";
+    }
+}
+
+double UIShop::rowX(int code)
+{
+    switch (code) {
+    case 6: return -250;
+    case 8: return -350;
+    case 9: return -400;
+    case 10: return -580;
+    case 11: return -700;
+    case 12: return -870;
+    case 13: return -970;
+    case 14: return -1000;
+    default: return 0;
+    }
+}
+
+void UIShop::raise(const char* type)
+{
+    rt::Event e(type);
+    dispatchEvent(e);
+}
+
+void UIShop::clearGrids()
+{
+    loginTap_.disconnect();
+    for (int i = content_->numChildren() - 1; i >= 0; --i)
+        content_->removeChildAt(i);
+}
+
+void UIShop::setLabelType(int code)
+{
+    auto keep = shared_from_this();
+    labelType_ = code;
+    ++openings_;
+    clearGrids();
+    raise("shopTypeChanged");
+    open(code);
+}
+
+void UIShop::open(int code)
+{
+    switch (code) {
+    case UIShopLabelContainer::PHOTO:
+        openPhotoTab();
+        break;
+    case UIShopLabelContainer::TEXT:
+        App::trace("UIShop: the caption editor is not built yet; the text tab shows no content");
+        App::bodyRotationEnabled = false;
+        raise("motionMode");
+        break;
+    case UIShopLabelContainer::SHARE:
+        App::trace("UIShop: the share strip is not built yet; the share tab shows no content");
+        raise("normalMode");
+        App::bodyRotationEnabled = !App::isInMotion;
+        break;
+    case UIShopLabelContainer::TOVIRA:
+        openGifTab();
+        break;
+    default:
+        if (!catalogueWord(code).empty())
+            openCatalogue(code);
+        else
+            App::trace("UIShop: no tab has the code " + std::to_string(code));
+        break;
+    }
+}
+
+void UIShop::openCatalogue(int code)
+{
+    shopType = catalogueWord(code);
+    App::bodyRotationEnabled = !App::isInMotion;
+    // Shown and, as the strip's first step, removed again: an overlay other work showed goes too.
+    MainView::addProgressBar();
+    MainView::removeProgressBar();
+    App::trace("UIShop: the catalogue strip is not built yet; the \"" + shopType + "\" tab shows an empty content area");
+}
+
+void UIShop::openPhotoTab()
+{
+    if (App::isLogin) {
+        auto comm = std::make_shared<PHPComm>("onSelectPhotoShow");
+        comm->setVar("uid", recordUid());
+        comm->setVar("limit", "10");
+        comm->setVar("p", "1");
+        comm->setVar("type", std::to_string(App::faceMode));
+        send(std::move(comm), UIShopLabelContainer::PHOTO, &UIShop::onPhotoList);
+        MainView::addProgressBar();
+    } else {
+        App::trace("UIShop: the saved-face strip is not built yet; the photo tab shows no placeholders");
+    }
+    raise("getPhoto");
+}
+
+void UIShop::openGifTab()
+{
+    if (App::isLogin) {
+        auto comm = std::make_shared<PHPComm>("onSelectMakes");
+        comm->setVar("uid", recordUid());
+        comm->setVar("limit", "12");
+        comm->setVar("p", "1");
+        send(std::move(comm), UIShopLabelContainer::TOVIRA, &UIShop::onGifList);
+    } else {
+        auto prompt = Theme::symbol("BtnShopLogins");
+        prompt->setName("BtnShopLogins");
+        prompt->gotoAndStop(Theme::frame());
+        prompt->setMouseChildren(false);
+        prompt->setX((GameView::game_width - prompt->width()) / 2);
+        prompt->setY((kPanelHeight - kContentY - prompt->height()) / 2);
+        content_->addChild(prompt);
+        loginTap_ = prompt->on("click", [this](rt::Event&) { raise("login"); });
+    }
+    App::bodyRotationEnabled = !App::isInMotion;
+    raise("normalMode");
+}
+
+void UIShop::send(std::shared_ptr<PHPComm> comm, int code, void (UIShop::*answer)(const nlohmann::json& data))
+{
+    auto request = std::make_shared<Request>();
+    request->comm = std::move(comm);
+    request->opening = openings_;
+    request->code = code;
+    std::weak_ptr<Request> weak = request;
+    request->answered = request->comm->on(PHPComm::DATA_COMPLETE, [this, weak, answer](rt::Event&) {
+        auto r = weak.lock();
+        if (!r)
+            return;
+        requests_.remove(r);
+        if (r->opening != openings_ || labelType_ != r->code) {
+            App::trace("UIShop: the answer to \"" + r->comm->command() + "\" of an earlier opening is dropped");
+            return;
+        }
+        (this->*answer)(r->comm->dataObj);
+    });
+    requests_.push_back(request);
+    request->comm->phpLoad();
+}
+
+void UIShop::onPhotoList(const nlohmann::json& data)
+{
+    if (data.is_array())
+        App::trace("UIShop: the saved-face strip is not built yet; " + std::to_string(data.size()) +
+                   " saved faces not shown");
+    MainView::removeProgressBar();
+}
+
+void UIShop::onGifList(const nlohmann::json& data)
+{
+    if (data.is_array())
+        App::trace("UIShop: the saved-GIF strip is not built yet; " + std::to_string(data.size()) +
+                   " saved GIFs not shown");
+}
+
+void UIShop::showShop(int code)
+{
+    setLabelType(code);
+    labels_->autoSelected(code, rowX(code));
+}
+
+void UIShop::doDefaultType()
+{
+    auto keep = shared_from_this();
+    clearGrids();
+    labels_->autoSelected(UIShopLabelContainer::PHOTO, 0);
+    labelType_ = UIShopLabelContainer::PHOTO;
+    ++openings_;
+    openPhotoTab();
+    raise("shopTypeChanged");
+}
+
+void UIShop::changeUI()
+{
+    panel_->gotoAndStop(Theme::frame());
+    labels_->changeUI();
+    App::bodyRotationEnabled = true;
+    App::isInMotion = false;
+}
+
+void UIShop::changeToDefaultMotion()
+{
+    App::trace("UIShop: the dressing dispatcher is not built yet; the idle motion is not put on again");
+    App::bodyRotationEnabled = true;
+    App::isInMotion = false;
+}
+
+void UIShop::openPhotoShowDeleteMode()
+{
+    App::trace("UIShop: the saved-face strip is not built yet; no delete mode");
+}
+
+void UIShop::openToviraDeleteMode()
+{
+    App::trace("UIShop: the saved-GIF strip is not built yet; no delete mode");
+}
+
+}  // namespace tovira

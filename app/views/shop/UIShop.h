@@ -1,0 +1,100 @@
+#pragma once
+
+#include "runtime/core/Signal.h"
+#include "runtime/display/Sprite.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+namespace rt {
+class MovieClip;
+}
+
+namespace tovira {
+
+class PHPComm;
+class UIShopLabelContainer;
+
+// The dress-up shop along the bottom of the main screen: the panel
+// `UIShopPanel`, the tab strip on top, under it the content area
+// (`content`) with the open tab's content and the shadow `UIShopShadow` over
+// its top edge. Everything the shop covers takes its taps.
+//
+// Every opening of a tab (setLabelType, a tab tap, showShop) clears the
+// content area and raises "shopTypeChanged" before building the content; the
+// photo tab raises "getPhoto" after its request or its placeholder; the text
+// tab raises "motionMode", the share and GIF tabs "normalMode". "login" asks
+// for a sign-in, "Share" (a ParamEvent with `type` 0 chat, 1 timeline)
+// shares a snapshot. None bubbles.
+//
+// A list answer is used only while it belongs to the latest opening of the
+// tab still open: an answer of an earlier opening, or one that arrives after
+// the tab was left, is dropped, so the content area never holds two lists.
+//
+// Made once by the main screen and kept for the run. Threads: the loop thread only.
+class UIShop : public rt::Sprite {
+public:
+    static constexpr double kPanelHeight = 280;
+
+    UIShop();
+    ~UIShop() override;
+
+    // The code of the open tab, 0 before the first opening.
+    int labelType() const { return labelType_; }
+    // Opens the tab of that code (also the open one again: it is rebuilt).
+    void setLabelType(int code);
+    // Opens the tab and scrolls the tab strip to it.
+    void showShop(int code);
+    // Back to the photo tab without the tab strip's opening: "getPhoto" comes
+    // before "shopTypeChanged".
+    void doDefaultType();
+    // Re-themes the panel and the tab strip; rotation on, no shop motion.
+    void changeUI();
+    void changeToDefaultMotion();
+    void openPhotoShowDeleteMode();
+    void openToviraDeleteMode();
+    // Removes every child of the content area, the last first.
+    void clearGrids();
+
+    // How many tabs were opened so far (every opening counts, doDefaultType too).
+    std::uint64_t openings() const { return openings_; }
+
+    // The catalogue word of a catalogue code ("" for the others) and the tab
+    // strip's x that showShop scrolls to.
+    static std::string catalogueWord(int code);
+    static double rowX(int code);
+
+    std::string shopType;
+    std::string myWords;
+
+    UIShopLabelContainer& labelContainer() const { return *labels_; }
+    rt::Sprite& content() const { return *content_; }
+
+private:
+    struct Request;
+
+    void open(int code);
+    void openPhotoTab();
+    void openCatalogue(int code);
+    void openGifTab();
+    void raise(const char* type);
+    void send(std::shared_ptr<PHPComm> comm, int code, void (UIShop::*answer)(const nlohmann::json& data));
+    void onPhotoList(const nlohmann::json& data);
+    void onGifList(const nlohmann::json& data);
+
+    int labelType_ = 0;
+    std::uint64_t openings_ = 0;
+    std::shared_ptr<rt::MovieClip> panel_;
+    std::shared_ptr<rt::Sprite> content_;
+    std::shared_ptr<rt::MovieClip> shadow_;
+    std::shared_ptr<UIShopLabelContainer> labels_;
+    std::list<std::shared_ptr<Request>> requests_;
+    rt::ScopedConnection tabTap_;
+    rt::ScopedConnection loginTap_;
+};
+
+}  // namespace tovira

@@ -1,0 +1,463 @@
+#include "tests/app/views/ViewsFixture.h"
+
+#include "app/ambrook/events/ParamEvent.h"
+#include "app/utils/MyMatrixUtils.h"
+#include "app/views/UIMain.h"
+#include "app/views/comp/PrograssLoading.h"
+#include "app/views/comp/UIOptionBtn.h"
+#include "app/views/comp/UISexChange.h"
+#include "app/views/comp/UITouchArea.h"
+#include "app/views/shop/UIShop.h"
+#include "app/views/shop/UIShopLabelContainer.h"
+
+#include "tests/runtime/io/LoopPump.h"
+#include "tests/runtime/io/LoopbackServer.h"
+
+#include "runtime/display/BitmapData.h"
+#include "runtime/display/MovieClip.h"
+#include "runtime/io/HttpClient.h"
+#include "runtime/media/Image.h"
+#include "runtime/scene3d/Scene.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tovira::testing {
+namespace {
+
+using Fields = std::map<std::string, std::string>;
+
+// The main screen on the stage, its shop's list requests answered by a
+// loopback server that records them; the first answer of a command can be
+// held back until the test lets it go.
+class MainScreenTest : public ViewsTest {
+protected:
+    void SetUp() override
+    {
+        ViewsTest::SetUp();
+        peer.server().Post(R"(/App/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
+            Fields fields;
+            for (const auto& [k, v] : req.params)
+                fields[k] = v;
+            std::unique_lock lock(mutex);
+            seen.push_back({req.matches[1], fields});
+            if (holdFirst && seen.size() == 1)
+                released.wait(lock, [this] { return !holdFirst; });
+            res.set_content(R"({"status":"y","info":"","data":[]})", "text/html");
+            ++answered;
+        });
+        peer.start();
+        App::settings.siteRoot = peer.url("/");
+        App::http = std::make_shared<rt::HttpClient>(driver.loop);
+        setRecord(false);
+    }
+    void TearDown() override
+    {
+        release();
+        MainView::reset();
+        App::http.reset();
+        peer.stop();
+        ViewsTest::TearDown();
+    }
+
+    std::shared_ptr<UIMain> mainScreen()
+    {
+        MainView::addMainUI();
+        return MainView::uiMain();
+    }
+
+    // Pumps the loop until n answers have come back and been handled.
+    void awaitAnswers(int n)
+    {
+        ASSERT_TRUE(rt::test::pumpUntil(driver.loop, [&] {
+            std::lock_guard lock(mutex);
+            return answered >= n;
+        }));
+        rt::test::pumpFor(driver.loop, std::chrono::milliseconds(30));
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            holdFirst = false;
+        }
+        released.notify_all();
+    }
+    std::vector<std::pair<std::string, Fields>> requests()
+    {
+        std::lock_guard lock(mutex);
+        return seen;
+    }
+
+    // A tap on the tab of a code in the unscrolled strip (shop at 700, tabs at 8, row at 5).
+    void tapTab(int code) { tapAt(5 + (code - 2) * 126 + 60, 700 + 8 + 35); }
+
+    static bool shown(const rt::DisplayObject& o) { return o.visible(); }
+
+    rt::test::LoopbackServer peer;
+    std::mutex mutex;
+    std::condition_variable released;
+    std::vector<std::pair<std::string, Fields>> seen;
+    int answered = 0;
+    bool holdFirst = false;
+};
+
+// --- shop and its tab strip ------------------------------------------------------
+
+TEST_F(MainScreenTest, TabStripHoldsThirteenNamedTabsAndShowsTheSelectedOneInTheTheme)
+{
+    auto main = mainScreen();
+    UIShop& shop = main->shop();
+    EXPECT_EQ(shop.y(), 700);
+    UIShopLabelContainer& tabs = shop.labelContainer();
+    for (int code = 2; code <= 14; ++code) {
+        rt::MovieClip* tab = tabs.tab(code);
+        ASSERT_NE(tab, nullptr) << code;
+        EXPECT_EQ(tab->name(), "tab" + std::to_string(code));
+        EXPECT_EQ(tab->x(), (code - 2) * 126);
+        EXPECT_EQ(tab->child<rt::MovieClip>("icon")->currentFrame(), code);
+    }
+    EXPECT_EQ(tabs.tab(1), nullptr);
+
+    shop.showShop(UIShopLabelContainer::TOVIRA);
+    EXPECT_EQ(tabs.itemContainer()->x(), -1000);
+    EXPECT_EQ(tabs.tab(14)->currentFrame(), 2);
+    EXPECT_EQ(tabs.tab(2)->currentFrame(), 1);
+    App::sex = "m";
+    shop.changeUI();
+    EXPECT_EQ(tabs.tab(14)->currentFrame(), 4);
+    EXPECT_EQ(tabs.tab(3)->currentFrame(), 3);
+    EXPECT_EQ(shop.y(), 700) << "the shop keeps its place whatever its row adds to its bounds";
+}
+
+TEST_F(MainScreenTest, PhotoTabOpenedByATabRaisesItsEventsInTheOtherOrderThanTheReset)
+{
+    auto main = mainScreen();
+    UIShop& shop = main->shop();
+    EventRecorder events(shop, {"shopTypeChanged", "getPhoto", "motionMode", "normalMode"});
+
+    tapTab(UIShopLabelContainer::HAIR);
+    EXPECT_EQ(shop.labelType(), 3);
+    EXPECT_EQ(shop.shopType, "hair");
+    tapTab(UIShopLabelContainer::PHOTO);
+    EXPECT_EQ(shop.labelType(), 2);
+    EXPECT_EQ(events.take(), (std::vector<std::string>{"shopTypeChanged", "shopTypeChanged", "getPhoto"}));
+    shop.doDefaultType();
+    EXPECT_EQ(events.take(), (std::vector<std::string>{"getPhoto", "shopTypeChanged"}));
+    shop.showShop(UIShopLabelContainer::TEXT);
+    shop.showShop(UIShopLabelContainer::SHARE);
+    shop.showShop(UIShopLabelContainer::TOVIRA);
+    EXPECT_EQ(events.take(), (std::vector<std::string>{"shopTypeChanged", "motionMode", "shopTypeChanged", "normalMode",
+                                                       "shopTypeChanged", "normalMode"}));
+
+    // While the guide runs the tabs refuse taps.
+    setRecord(true);
+    tapTab(UIShopLabelContainer::FACE);
+    EXPECT_EQ(shop.labelType(), 14);
+    EXPECT_TRUE(events.take().empty());
+}
+
+TEST_F(MainScreenTest, PhotoListIsAskedForTheSignedInUserUnderTheOverlay)
+{
+    App::isLogin = true;
+    App::faceMode = 2;
+    auto main = mainScreen();
+    main->init();
+    ASSERT_NE(MainView::progressBar(), nullptr);
+    awaitAnswers(1);
+    const auto r = requests();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].first, "onSelectPhotoShow");
+    EXPECT_EQ(r[0].second, (Fields{{"uid", "7"}, {"limit", "10"}, {"p", "1"}, {"type", "2"}}));
+    EXPECT_EQ(MainView::progressBar(), nullptr) << "the answer removes the overlay";
+
+    main->shop().showShop(UIShopLabelContainer::TOVIRA);
+    awaitAnswers(2);
+    EXPECT_EQ(requests()[1].first, "onSelectMakes");
+    EXPECT_EQ(requests()[1].second, (Fields{{"uid", "7"}, {"limit", "12"}, {"p", "1"}}));
+}
+
+TEST_F(MainScreenTest, OnlyTheAnswerOfTheLatestOpeningOfTheOpenTabIsUsed)
+{
+    App::isLogin = true;
+    holdFirst = true;
+    auto main = mainScreen();
+    main->init();  // the answer to this opening is held back ...
+    main->init();  // ... while this one is answered
+    awaitAnswers(1);
+    EXPECT_EQ(MainView::progressBar(), nullptr);
+
+    // Other work shows the overlay; the late answer of the first opening must leave it alone.
+    MainView::addProgressBar();
+    release();
+    awaitAnswers(2);
+    EXPECT_NE(MainView::progressBar(), nullptr);
+}
+
+TEST_F(MainScreenTest, GifTabAsksAGuestToSignInThroughTheMainScreen)
+{
+    auto main = mainScreen();
+    EventRecorder events(*main, {"showLogin"});
+    main->shop().showShop(UIShopLabelContainer::TOVIRA);
+    auto* prompt = main->shop().content().getChildByName("BtnShopLogins");
+    ASSERT_NE(prompt, nullptr);
+    const rt::Rect r = prompt->getBounds(driver.stage.get());
+    EXPECT_NEAR(r.x + r.width / 2, 320, 1e-6);
+    tapAt(r.x + r.width / 2, r.y + r.height / 2);
+    EXPECT_EQ(events.take(), std::vector<std::string>{"showLogin"});
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(MainScreenTest, CatalogueTabRemovesAnOverlayOthersShowedButNotOneALoadHolds)
+{
+    auto main = mainScreen();
+    MainView::addProgressBar();
+    main->shop().showShop(UIShopLabelContainer::SUIT);
+    EXPECT_EQ(MainView::progressBar(), nullptr);
+    EXPECT_EQ(main->shop().shopType, "suit");
+
+    MainView::holdProgressBar(true);
+    main->shop().showShop(UIShopLabelContainer::HAIR);
+    EXPECT_NE(MainView::progressBar(), nullptr);
+    MainView::holdProgressBar(false);
+}
+
+// --- the main screen's buttons -------------------------------------------------
+
+struct ButtonCase {
+    const char* name;
+    bool signedIn;
+    enum How { TabTap, ShowShop, Init } how;
+    int code;
+    bool photo, generate, remove;
+};
+
+class MainScreenButtons : public MainScreenTest, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(MainScreenButtons, FollowTheOpenTabAndTheSignIn)
+{
+    const ButtonCase& c = GetParam();
+    App::isLogin = c.signedIn;
+    auto main = mainScreen();
+    if (c.how == ButtonCase::TabTap)
+        tapTab(c.code);
+    else if (c.how == ButtonCase::ShowShop)
+        main->shop().showShop(c.code);
+    else
+        main->init();
+    EXPECT_EQ(shown(main->photoBtn()), c.photo);
+    EXPECT_EQ(shown(main->saveToviraBtn()), c.generate);
+    EXPECT_EQ(shown(main->deleteBtn()), c.remove);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabs, MainScreenButtons,
+    ::testing::Values(ButtonCase{"GuestPhotoTabFromTheStrip", false, ButtonCase::TabTap, 2, true, false, false},
+                      ButtonCase{"GuestPhotoTabByInit", false, ButtonCase::Init, 2, false, false, false},
+                      ButtonCase{"GuestGifTab", false, ButtonCase::ShowShop, 14, false, false, false},
+                      ButtonCase{"MemberPhotoTab", true, ButtonCase::TabTap, 2, true, false, true},
+                      ButtonCase{"MemberPhotoTabByInit", true, ButtonCase::Init, 2, true, false, true},
+                      ButtonCase{"MemberGifTab", true, ButtonCase::ShowShop, 14, false, true, true},
+                      ButtonCase{"MemberHairTab", true, ButtonCase::TabTap, 3, false, false, false},
+                      ButtonCase{"MemberShareTab", true, ButtonCase::ShowShop, 13, false, false, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(MainScreenTest, DeleteActsOnItsDelayedClickOnlyOnTheTabOpenAtTheTap)
+{
+    App::isLogin = true;
+    auto main = mainScreen();
+    UIShop& shop = main->shop();
+    shop.showShop(UIShopLabelContainer::TOVIRA);
+    ASSERT_TRUE(shown(main->deleteBtn()));
+    tapAt(570, 630);
+    EXPECT_TRUE(shown(main->deleteBtn())) << "nothing happens before the click";
+    driver.frames(25);
+    EXPECT_FALSE(shown(main->deleteBtn()));
+    shop.showShop(UIShopLabelContainer::TOVIRA);
+    EXPECT_TRUE(shown(main->deleteBtn())) << "opening the tab again shows it again";
+
+    // A tab opened within the 400 ms: the tap is void.
+    shop.showShop(UIShopLabelContainer::PHOTO);
+    awaitAnswers(3);  // the list answer takes the photo tab's overlay away
+    ASSERT_EQ(MainView::progressBar(), nullptr);
+    tapAt(570, 630);
+    driver.frames(6);
+    shop.showShop(UIShopLabelContainer::TOVIRA);
+    driver.frames(25);
+    EXPECT_TRUE(shown(main->deleteBtn()));
+}
+
+// --- tap zones -------------------------------------------------------------------
+
+TEST_F(MainScreenTest, TapZonesOpenTheirTabsUnlessTheGuideRunsOrTheTextTabSwitchedThemOff)
+{
+    auto main = mainScreen();
+    UIShop& shop = main->shop();
+    struct Zone {
+        double y;
+        int code;
+    };
+    for (const Zone& z : {Zone{200, 2}, Zone{390, 6}, Zone{509, 8}, Zone{614, 9}}) {
+        shop.showShop(UIShopLabelContainer::HAIR);
+        tapAt(320, z.y);
+        EXPECT_EQ(shop.labelType(), z.code) << "zone at " << z.y;
+    }
+
+    shop.showShop(UIShopLabelContainer::TEXT);
+    shop.showShop(UIShopLabelContainer::HAIR);
+    tapAt(320, 200);
+    EXPECT_EQ(shop.labelType(), 3) << "off after the text tab, also on another tab";
+    shop.showShop(UIShopLabelContainer::SHARE);
+    tapAt(320, 200);
+    EXPECT_EQ(shop.labelType(), 2) << "on again after the share tab";
+
+    setRecord(true);
+    shop.showShop(UIShopLabelContainer::HAIR);
+    tapAt(320, 200);
+    EXPECT_EQ(shop.labelType(), 3) << "nothing while the guide runs";
+}
+
+// --- sex toggle -------------------------------------------------------------------
+
+TEST_F(MainScreenTest, SexChangeSavesTheNewDressOfASignedInUserAfterRaisingSexChange)
+{
+    for (const bool signedIn : {true, false}) {
+        setRecord(false);
+        App::sex = "w";
+        App::isLogin = signedIn;
+        App::me_info = std::make_shared<RoleVO>(RoleVO{.sex = "w", .hair = "whair_0002", .face = "wface_0001",
+                                                       .body = "wbody_0001", .realFace = "http://faces/1.png"});
+        auto main = mainScreen();
+        main->shop().showShop(UIShopLabelContainer::TOVIRA);
+        main->saveToviraBtn().setVisible(true);
+        main->optionBtn().setVisible(false);
+        App::bodyRotationEnabled = false;
+        EventRecorder events(*main, {"sexChange", "dressChange"});
+        // What the sex change does inside the event: the new sex and its default dress.
+        auto change = main->on("sexChange", [](rt::Event&) {
+            App::sex = "m";
+            App::me_info = std::make_shared<RoleVO>(RoleVO{.sex = "m", .hair = "mhair_0001", .face = "mface_0001",
+                                                           .glasses = "glasses_0000", .yifu = "0", .kuzi = "0",
+                                                           .suit = "msuit_0000", .shoe = "mshoe_0000",
+                                                           .motion = "mmocy_a000", .realFace = "http://faces/1.png"});
+        });
+        tapAt(50, 50);
+        driver.frames(8);
+        EXPECT_EQ(events.take(), signedIn ? (std::vector<std::string>{"sexChange", "dressChange"})
+                                          : std::vector<std::string>{"sexChange"});
+        EXPECT_TRUE(shown(main->optionBtn()));
+        EXPECT_FALSE(shown(main->saveToviraBtn()));
+        EXPECT_TRUE(App::bodyRotationEnabled);
+        EXPECT_EQ(main->shop().shopType, "");
+        const nlohmann::json saved = (*DataBaseOperator::recordDatas)[0]["saveDress"];
+        if (signedIn) {
+            EXPECT_EQ(saved["sex"], "m");
+            EXPECT_EQ(saved["glasses"], "mglasses_0000");
+            EXPECT_EQ(saved["motion"], "mmocy_000");
+            EXPECT_EQ(saved["realFace"], "http://faces/1.png");
+            EXPECT_TRUE(saved["body"].is_null());
+            EXPECT_EQ(saved.size(), 11u);
+        } else {
+            EXPECT_TRUE(saved.is_null());
+        }
+        MainView::reset();
+    }
+}
+
+TEST_F(MainScreenTest, ReThemeReopensThePhotoTabAndColoursTheThreeDScene)
+{
+    App::scene = std::make_shared<rt::Scene>();
+    auto main = mainScreen();
+    main->shop().showShop(UIShopLabelContainer::SUIT);
+    App::isInMotion = true;
+    App::sex = "m";
+    main->changeUI();
+    EXPECT_EQ(main->shop().labelType(), 2);
+    EXPECT_EQ(main->shop().labelContainer().tab(2)->currentFrame(), 4);
+    EXPECT_FALSE(App::isInMotion);
+    EXPECT_TRUE(App::bodyRotationEnabled);
+    EXPECT_EQ(driver.stage->color(), 0xABECEDu);
+    EXPECT_NEAR(App::scene->clearColor().r * 255, 171, 1e-3);
+    EXPECT_NEAR(App::scene->clearColor().g * 255, 236, 1e-3);
+    EXPECT_NEAR(App::scene->clearColor().b * 255, 237, 1e-3);
+}
+
+// --- snapshot share -----------------------------------------------------------------
+
+rt::Image flatFrame(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b)
+{
+    rt::Image image(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = image.pixel(x, y);
+            p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+        }
+    return image;
+}
+
+TEST_F(MainScreenTest, SnapshotIsTheFrameAtTheDesignWidthWithTheCaptionWhereTheScreenShowsIt)
+{
+    struct Case {
+        const char* name;
+        int viewportW, viewportH;
+        double offsetX, offsetY;
+        int wantW;
+    };
+    for (const Case& c : {Case{"tall screen", 480, 600, 0, 53.333333333333336, 640},
+                          Case{"awkward width", 1077, 1212, 0, 40, 640},
+                          Case{"wide screen", 900, 675, 80, 0, 640}}) {
+        App::OFFSETX = c.offsetX;
+        App::OFFSETY = c.offsetY;
+        rt::Sprite caption;
+        auto empty = UIMain::snapshot(flatFrame(c.viewportW, c.viewportH, 171, 236, 237), caption);
+        ASSERT_TRUE(empty) << c.name;
+        EXPECT_EQ(empty->width(), c.wantW) << c.name;
+        EXPECT_FALSE(empty->transparent());
+        EXPECT_EQ(empty->getPixel32(320, empty->height() / 2), 0xFFABECEDu) << c.name << ": the frame alone";
+
+        // A black 20-unit square of the caption at design (300, 100).
+        auto square = std::make_shared<rt::Sprite>();
+        square->graphics().beginFill(0x000000, 1);
+        square->graphics().drawRect(300, 100, 20, 20);
+        square->graphics().endFill();
+        caption.addChild(square);
+        auto withCaption = UIMain::snapshot(flatFrame(c.viewportW, c.viewportH, 171, 236, 237), caption);
+        const double f = 640 / (640 + 2 * c.offsetX);
+        const int cx = static_cast<int>((310 + c.offsetX) * f);
+        const int cy = static_cast<int>((110 + c.offsetY) * f);
+        EXPECT_EQ(withCaption->getPixel32(cx, cy), 0xFF000000u) << c.name;
+        EXPECT_EQ(withCaption->getPixel32(cx + static_cast<int>(15 * f), cy), 0xFFABECEDu) << c.name;
+    }
+    EXPECT_EQ(UIMain::snapshot(rt::Image(), rt::Sprite()), nullptr);
+}
+
+TEST(WholePixelsTest, DropsTheFractionButKeepsProductsThatAreWholeUpToNoise)
+{
+    struct Case {
+        double v;
+        int want;
+    };
+    for (const Case& c : {Case{409.6, 409}, Case{640.0 / 1077 * 1077, 640}, Case{640.0 / 1162 * 1162, 640},
+                          Case{639.9, 639}, Case{0.5, 0}, Case{1, 1}})
+        EXPECT_EQ(MyMatrixUtils::wholePixels(c.v), c.want) << c.v;
+}
+
+TEST_F(MainScreenTest, SecondShareBeforeTheDrawingOnlyChangesTheTarget)
+{
+    App::scene = std::make_shared<rt::Scene>();
+    auto main = mainScreen();
+    EXPECT_FALSE(main->pendingShare());
+    for (int target : {0, 1}) {
+        ParamEvent share("Share", {{"type", target}});
+        main->shop().dispatchEvent(share);
+    }
+    EXPECT_EQ(main->pendingShare(), 1);
+}
+
+}  // namespace
+}  // namespace tovira::testing
