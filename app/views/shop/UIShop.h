@@ -60,6 +60,8 @@ public:
     // Removes every child of the content area, the last first.
     void clearGrids();
 
+    // List requests sent and not answered yet (a request without an answer stays).
+    std::size_t requestsInFlight() const { return requests_.size(); }
     // How many tabs were opened so far (every opening counts, doDefaultType too).
     std::uint64_t openings() const { return openings_; }
 

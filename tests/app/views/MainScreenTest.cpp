@@ -49,7 +49,6 @@ protected:
             if (holdFirst && seen.size() == 1)
                 released.wait(lock, [this] { return !holdFirst; });
             res.set_content(R"({"status":"y","info":"","data":[]})", "text/html");
-            ++answered;
         });
         peer.start();
         App::settings.siteRoot = peer.url("/");
@@ -71,14 +70,12 @@ protected:
         return MainView::uiMain();
     }
 
-    // Pumps the loop until n answers have come back and been handled.
-    void awaitAnswers(int n)
+    // Pumps the loop until the shop has this many list requests without an answer.
+    void awaitInFlight(std::size_t n)
     {
-        ASSERT_TRUE(rt::test::pumpUntil(driver.loop, [&] {
-            std::lock_guard lock(mutex);
-            return answered >= n;
-        }));
-        rt::test::pumpFor(driver.loop, std::chrono::milliseconds(30));
+        auto main = MainView::uiMain();
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(rt::test::pumpUntil(driver.loop, [&] { return main->shop().requestsInFlight() == n; }));
     }
     void release()
     {
@@ -103,7 +100,6 @@ protected:
     std::mutex mutex;
     std::condition_variable released;
     std::vector<std::pair<std::string, Fields>> seen;
-    int answered = 0;
     bool holdFirst = false;
 };
 
@@ -169,7 +165,7 @@ TEST_F(MainScreenTest, PhotoListIsAskedForTheSignedInUserUnderTheOverlay)
     auto main = mainScreen();
     main->init();
     ASSERT_NE(MainView::progressBar(), nullptr);
-    awaitAnswers(1);
+    awaitInFlight(0);
     const auto r = requests();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].first, "onSelectPhotoShow");
@@ -177,7 +173,7 @@ TEST_F(MainScreenTest, PhotoListIsAskedForTheSignedInUserUnderTheOverlay)
     EXPECT_EQ(MainView::progressBar(), nullptr) << "the answer removes the overlay";
 
     main->shop().showShop(UIShopLabelContainer::TOVIRA);
-    awaitAnswers(2);
+    awaitInFlight(0);
     EXPECT_EQ(requests()[1].first, "onSelectMakes");
     EXPECT_EQ(requests()[1].second, (Fields{{"uid", "7"}, {"limit", "12"}, {"p", "1"}}));
 }
@@ -189,13 +185,13 @@ TEST_F(MainScreenTest, OnlyTheAnswerOfTheLatestOpeningOfTheOpenTabIsUsed)
     auto main = mainScreen();
     main->init();  // the answer to this opening is held back ...
     main->init();  // ... while this one is answered
-    awaitAnswers(1);
+    awaitInFlight(1);
     EXPECT_EQ(MainView::progressBar(), nullptr);
 
     // Other work shows the overlay; the late answer of the first opening must leave it alone.
     MainView::addProgressBar();
     release();
-    awaitAnswers(2);
+    awaitInFlight(0);
     EXPECT_NE(MainView::progressBar(), nullptr);
 }
 
@@ -283,7 +279,7 @@ TEST_F(MainScreenTest, DeleteActsOnItsDelayedClickOnlyOnTheTabOpenAtTheTap)
 
     // A tab opened within the 400 ms: the tap is void.
     shop.showShop(UIShopLabelContainer::PHOTO);
-    awaitAnswers(3);  // the list answer takes the photo tab's overlay away
+    awaitInFlight(0);  // the list answer takes the photo tab's overlay away
     ASSERT_EQ(MainView::progressBar(), nullptr);
     tapAt(570, 630);
     driver.frames(6);
