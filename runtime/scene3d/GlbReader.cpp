@@ -10,6 +10,7 @@
 #include "runtime/scene3d/Texture.h"
 #include "runtime/scene3d/TextureLayer.h"
 
+#include <nlohmann/json.hpp>
 #include <tiny_gltf.h>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -584,6 +585,63 @@ std::shared_ptr<Node> Builder::build(const std::string& rootName)
     return root;
 }
 
+// A JSON number that is a whole, non-negative count of bytes or an index.
+std::optional<std::uint64_t> wholeNumber(const nlohmann::json& value)
+{
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>();
+    return std::nullopt;
+}
+
+// The glTF library hands an image's buffer view to the picture loader before any
+// check of the view against its buffer, so every view is checked here, on the file's
+// own JSON, before the library sees the file. Returns what is wrong, or nothing.
+std::optional<std::string> checkBufferViews(std::span<const std::uint8_t> bytes)
+{
+    std::uint32_t jsonLength = 0;
+    std::memcpy(&jsonLength, bytes.data() + 12, 4);
+    if (jsonLength > bytes.size() - 20 || std::memcmp(bytes.data() + 16, "JSON", 4) != 0)
+        return "unreadable: the file has no whole JSON chunk";
+    const auto* text = reinterpret_cast<const char*>(bytes.data() + 20);
+    const nlohmann::json doc = nlohmann::json::parse(text, text + jsonLength, nullptr, false);
+    if (!doc.is_object())
+        return "unreadable: the JSON chunk is not a JSON object";
+    const auto member = [](const nlohmann::json& object, const char* name) -> const nlohmann::json* {
+        auto it = object.find(name);
+        return it == object.end() ? nullptr : &*it;
+    };
+    const nlohmann::json* views = member(doc, "bufferViews");
+    if (!views)
+        return std::nullopt;
+    const nlohmann::json* buffers = member(doc, "buffers");
+    if (!views->is_array() || (buffers && !buffers->is_array()))
+        return "unreadable: buffers or buffer views are not lists";
+    for (std::size_t i = 0; i < views->size(); ++i) {
+        const nlohmann::json& view = (*views)[i];
+        const std::string which = "buffer view " + std::to_string(i);
+        if (!view.is_object())
+            return which + " is not an object";
+        const nlohmann::json* bufferIndex = member(view, "buffer");
+        const auto index = bufferIndex ? wholeNumber(*bufferIndex) : std::nullopt;
+        if (!index || !buffers || *index >= buffers->size())
+            return which + " refers to a buffer that does not exist";
+        const nlohmann::json& buffer = (*buffers)[static_cast<std::size_t>(*index)];
+        const nlohmann::json* bufferLength = buffer.is_object() ? member(buffer, "byteLength") : nullptr;
+        const auto size = bufferLength ? wholeNumber(*bufferLength) : std::nullopt;
+        const nlohmann::json* offsetValue = member(view, "byteOffset");
+        const nlohmann::json* lengthValue = member(view, "byteLength");
+        const auto offset = offsetValue ? wholeNumber(*offsetValue) : std::optional<std::uint64_t>(0);
+        const auto length = lengthValue ? wholeNumber(*lengthValue) : std::nullopt;
+        if (!size || !offset || !length)
+            return which + " or its buffer has no valid byte length or offset";
+        // Written as subtractions so that huge values cannot wrap around.
+        if (*offset > *size || *length > *size - *offset)
+            return which + " lies outside its buffer (" + std::to_string(*offset) + " + " + std::to_string(*length) +
+                   " bytes of " + std::to_string(*size) + ")";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::shared_ptr<Node> GlbReader::parse(std::span<const std::uint8_t> bytes, const std::string& rootName,
@@ -607,6 +665,9 @@ std::shared_ptr<Node> GlbReader::parse(std::span<const std::uint8_t> bytes, cons
                         std::to_string(bytes.size()));
     if (bytes.size() > 0xFFFFFFFFu)
         return failWith("larger than 4 GiB");
+
+    if (auto wrong = checkBufferViews(bytes))
+        return failWith(*wrong);
 
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(&keepEncoded, nullptr);

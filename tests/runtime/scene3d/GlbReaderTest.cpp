@@ -196,3 +196,94 @@ TEST(GlbReader, SurvivesRandomlyDamagedAndCutFiles)
     // Bytes inside pictures or padding do not always matter; most damage is caught.
     EXPECT_LT(parsed, 400);
 }
+
+namespace {
+
+std::vector<std::uint8_t> fromBase64(const std::string& text)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<std::uint8_t> out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        const auto at = alphabet.find(c);
+        if (at == std::string::npos)
+            continue;
+        bits = (bits << 6) | static_cast<std::uint32_t>(at);
+        if ((count += 6) >= 8) {
+            count -= 8;
+            out.push_back(static_cast<std::uint8_t>(bits >> count));
+        }
+    }
+    return out;
+}
+
+// A glTF binary file of this JSON and a BIN chunk of `binBytes` zero bytes.
+std::vector<std::uint8_t> glbOf(std::string json, std::size_t binBytes)
+{
+    while (json.size() % 4 != 0)
+        json += ' ';
+    std::vector<std::uint8_t> out;
+    auto word = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    const auto total = static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + binBytes);
+    out.insert(out.end(), {'g', 'l', 'T', 'F'});
+    word(2);
+    word(total);
+    word(static_cast<std::uint32_t>(json.size()));
+    out.insert(out.end(), {'J', 'S', 'O', 'N'});
+    out.insert(out.end(), json.begin(), json.end());
+    word(static_cast<std::uint32_t>(binBytes));
+    out.insert(out.end(), {'B', 'I', 'N', 0});
+    out.resize(out.size() + binBytes, 0);
+    return out;
+}
+
+std::string imageFile(const std::string& view)
+{
+    return R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":8}],)"
+           R"("images":[{"bufferView":0,"mimeType":"image/png"}],"bufferViews":[)" +
+           view + "]}";
+}
+
+}  // namespace
+
+TEST(GlbReader, RefusesBufferViewsOutsideTheirBufferBeforeReadingAnyPicture)
+{
+    // An 8-byte buffer whose picture view claims 64 bytes from its end.
+    const std::vector<std::uint8_t> picturePastTheEnd = fromBase64(
+        "Z2xURgIAAADMAAAAqAAAAEpTT057ImFzc2V0Ijp7InZlcnNpb24iOiIyLjAifSwiYnVmZmVycyI6W3siYnl0ZUxlbmd0aCI6OH1dLCJpbWFnZXMi"
+        "Olt7ImJ1ZmZlclZpZXciOjAsIm1pbWVUeXBlIjoiaW1hZ2UvcG5nIn1dLCJidWZmZXJWaWV3cyI6W3siYnVmZmVyIjowLCJieXRlT2Zmc2V0Ijo4"
+        "LCJieXRlTGVuZ3RoIjo2NH1dfSAIAAAAQklOAIlQTkcNChoK");
+    ASSERT_EQ(picturePastTheEnd.size(), 204u);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"picture past the end", picturePastTheEnd, "outside its buffer"},
+        {"picture a gigabyte away", glbOf(imageFile(R"({"buffer":0,"byteOffset":1073741824,"byteLength":4})"), 8),
+         "outside its buffer"},
+        {"offset and length that wrap around",
+         glbOf(imageFile(R"({"buffer":0,"byteOffset":4,"byteLength":18446744073709551615})"), 8), "outside its buffer"},
+        {"unused view past the end",
+         glbOf(R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":8}],"bufferViews":[)"
+               R"({"buffer":0,"byteLength":8},{"buffer":0,"byteOffset":4,"byteLength":8}]})",
+               8),
+         "buffer view 1 lies outside"},
+        {"view of a missing buffer", glbOf(imageFile(R"({"buffer":3,"byteLength":4})"), 8), "does not exist"},
+        {"negative offset", glbOf(imageFile(R"({"buffer":0,"byteOffset":-4,"byteLength":4})"), 8),
+         "no valid byte length"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(GlbReader().parse(c.bytes, "hostile", &error)) << c.what;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+    }
+    // The same picture inside its buffer is read.
+    std::string error;
+    EXPECT_TRUE(GlbReader().parse(glbOf(imageFile(R"({"buffer":0,"byteLength":8})"), 8), "fine", &error)) << error;
+}
