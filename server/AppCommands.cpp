@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 
 constexpr int kThumbnailSide = 103;
 constexpr std::size_t kMaxNickname = 16;
+constexpr std::size_t kMaxLoginCharacters = 64;
+constexpr std::size_t kMaxPasswordBytes = 256;
 constexpr std::size_t kMaxFaceCode = 64;
 constexpr std::size_t kMaxPrice = 32;
 constexpr std::size_t kMaxUidDigits = 10;
@@ -162,6 +164,14 @@ void removeQuietly(const fs::path& path) {
     fs::remove(path, ignored);
 }
 
+// Names and passwords are stored and echoed, and every password is hashed: their
+// length is bounded before anything else looks at them.
+std::optional<std::string_view> lengthProblem(std::string_view name, std::string_view password) {
+    if (LoginRules::characterCount(name) > kMaxLoginCharacters) return "账号过长，最多64个字符";
+    if (password.size() > kMaxPasswordBytes) return "密码过长，最多256个字节";
+    return std::nullopt;
+}
+
 }  // namespace
 
 AppCommands::AppCommands(Database& database, std::filesystem::path uploadDir)
@@ -216,6 +226,11 @@ AppCommands::Outcome AppCommands::getUid(const FormBody& form) {
 AppCommands::Outcome AppCommands::login(const FormBody& form) {
     const std::string& name = form.get("email");
     const std::string& password = form.get("passwd");
+    if (auto problem = lengthProblem(name, password)) {
+        json reply = no(*problem);
+        reply["data"] = nullptr;
+        return {reply, nullptr};
+    }
     auto member = name.empty() ? std::nullopt : database_.findMember(name);
     if (!member) {
         Password::burnEquivalentTime(password);
@@ -238,6 +253,7 @@ AppCommands::Outcome AppCommands::registerMember(const FormBody& form) {
     const std::string& nickname = form.get("username");
     const std::string& password = form.get("passwd");
     const std::string& sex = form.get("sex");
+    if (auto problem = lengthProblem(name, password)) return {no(*problem), nullptr};
     if (name.empty() || !(LoginRules::containsEmail(name) || LoginRules::isPhoneNumber(name)))
         return {no("账号格式不正确"), nullptr};
     if (LoginRules::characterCount(password) < 6) return {no("密码至少6位"), nullptr};
@@ -331,23 +347,31 @@ AppCommands::Outcome AppCommands::deleteGif(const FormBody& form) {
 }
 
 AppCommands::Outcome AppCommands::saveFace(std::string_view body) {
-    std::optional<JpegProbe::Size> thumbSize;
-    const auto parts = RawBody::splitPhotoUpload(body, [&](std::string_view candidate) {
-        thumbSize = JpegProbe::tryDecode(candidate);
-        return thumbSize && thumbSize->width == kThumbnailSide && thumbSize->height == kThumbnailSide;
-    });
+    auto parts = RawBody::splitPhotoTexts(body);
     if (!parts) return {no("上传内容不完整"), {{"body_bytes", body.size()}}};
-    const json fields = {{"uid", forLog(parts->uid)},
-                         {"face", forLog(parts->faceCode)},
-                         {"mode", forLog(parts->mode)},
-                         {"thumb_bytes", parts->thumbnail.size()},
-                         {"face_bytes", parts->face.size()}};
+    json fields = {{"uid", forLog(parts->uid)},
+                   {"face", forLog(parts->faceCode)},
+                   {"mode", forLog(parts->mode)},
+                   {"pictures_bytes", parts->pictures.size()}};
 
+    // Everything cheap is checked before any picture is looked at: decoding is what
+    // costs, and it must cost nothing to a sender without an account.
     const auto uid = parseId(parts->uid);
     if (!uid || !database_.findUser(*uid)) return {no("请先登录"), fields};
     if (parts->faceCode.empty() || parts->faceCode.size() > kMaxFaceCode || !isPrintableText(parts->faceCode))
         return {no("脸型代码错误"), fields};
     if (parts->mode != "1" && parts->mode != "2") return {no("脸型模式错误"), fields};
+    std::optional<JpegProbe::Size> thumbSize;
+    const bool split = RawBody::splitPictures(*parts, [&](std::string_view candidate) {
+        // Only a header that declares the thumbnail's size earns a full decode.
+        const auto declared = JpegProbe::tryReadSize(candidate);
+        if (!declared || declared->width != kThumbnailSide || declared->height != kThumbnailSide) return false;
+        thumbSize = JpegProbe::tryDecode(candidate);
+        return thumbSize.has_value();
+    });
+    if (!split) return {no("上传内容不完整"), fields};
+    fields["thumb_bytes"] = parts->thumbnail.size();
+    fields["face_bytes"] = parts->face.size();
     const auto faceSize = JpegProbe::tryDecode(parts->face);
     if (!faceSize) return {no("图片无法识别"), fields};
 

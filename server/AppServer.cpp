@@ -89,7 +89,9 @@ HttpResponse AppServer::testHook(const HttpRequest& request, std::string_view na
         std::filesystem::create_directories(uploadDir_, ignored);
         response = HttpResponse::json({{"status", "y"}});
     } else if (name == "state" && request.method == "GET") {
-        response = HttpResponse::json(database_.dump(kStateRequestRows));
+        json state = database_.dump(kStateRequestRows);
+        state["faults"] = faults_->describe();
+        response = HttpResponse::json(state);
     } else if (name == "fault" && request.method == "POST") {
         const json description = json::parse(request.body, nullptr, false);
         auto armed = faults_->tryArm(description);

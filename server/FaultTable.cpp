@@ -70,10 +70,12 @@ void FaultTable::wait(int ms) {
     std::unique_lock lock(mutex_);
     const unsigned generation = generation_;
     auto released = [&] { return shutDown_ || generation_ != generation; };
+    ++held_;
     if (ms < 0)
         wake_.wait(lock, released);
     else
         wake_.wait_for(lock, std::chrono::milliseconds(ms), released);
+    --held_;
 }
 
 void FaultTable::clear() {
@@ -83,6 +85,18 @@ void FaultTable::clear() {
         ++generation_;
     }
     wake_.notify_all();
+}
+
+nlohmann::json FaultTable::describe() {
+    std::lock_guard lock(mutex_);
+    nlohmann::json armed = nlohmann::json::array();
+    for (const Fault& f : faults_)
+        armed.push_back({{"target", f.target},
+                         {"mode", f.mode},
+                         {"ms", f.ms},
+                         {"info", f.info},
+                         {"times", f.times > 0 ? f.times : 0}});
+    return {{"armed", armed}, {"held", held_}};
 }
 
 void FaultTable::shutdown() {

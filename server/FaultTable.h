@@ -40,6 +40,10 @@ public:
     void clear();
     // Like clear(), and later waits return at once.
     void shutdown();
+    // The faults still armed (with the uses left, 0 for "until cleared") and how many
+    // requests a hang or delay holds right now, so that a test can wait for a request
+    // to have been taken.
+    nlohmann::json describe();
 
 private:
     std::optional<Fault> take(std::string_view key, bool asset);
@@ -48,6 +52,7 @@ private:
     std::condition_variable wake_;
     std::vector<Fault> faults_;
     unsigned generation_ = 0;
+    int held_ = 0;
     bool shutDown_ = false;
 };
 

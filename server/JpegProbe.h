@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -16,6 +17,12 @@ public:
     static constexpr long kMaxPixels = 4096L * 4096L;
 
     static std::optional<Size> tryDecode(std::string_view bytes);
+    // The size that the picture's header declares, without decoding it: cheap enough
+    // to run on every candidate of an upload split.
+    static std::optional<Size> tryReadSize(std::string_view bytes);
+    // How many full decodes tryDecode() has started in this process; decoding is the
+    // costly step that outside input must not be able to multiply.
+    static std::uint64_t fullDecodes();
 };
 
 }  // namespace tovira::server

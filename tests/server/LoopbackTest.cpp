@@ -51,6 +51,17 @@ const std::string kCatalogue =
     "\"mhair_0002\",\"title\":\"短发\"}]}\n{\"type\":\"shinei\",\"sex\":\"w\",\"status\":\"y\",\"total\":\"0\","
     "\"data\":[]}";
 
+// Polls `condition` until it holds or ten seconds have passed.
+template <typename Condition>
+bool waitFor(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 class Loopback : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -181,6 +192,8 @@ TEST_F(Loopback, RegisterUpgradesTheGuestInPlaceAndLoginReturnsItsIdSexAndDress)
         {{{"email", "a@b.cn"}, {"passwd", "secret 2"}}, "账户名或密码错误"},
         {{{"email", "A@b.cn"}, {"passwd", "secret 1"}}, "账户名或密码错误"},
         {{{"email", ""}, {"passwd", ""}}, "账户名或密码错误"},
+        {{{"email", std::string(65, 'a')}, {"passwd", "secret 1"}}, "账号过长，最多64个字符"},
+        {{{"email", "a@b.cn"}, {"passwd", std::string(257, 's')}}, "密码过长，最多256个字节"},
     };
     for (const auto& c : rejected) {
         const json reply = command("login", c.form);
@@ -223,6 +236,13 @@ TEST_F(Loopback, RegistrationRepeatsTheClientsChecks) {
         {"e4@b.cn", "一二三四五六七八九十一二三四五六七", "secret1", "w", "n", "昵称过长"},
         {"e5@b.cn", "一二三四五六七八九十一二三四五六", "secret1", "w", "y", "注册成功"},
         {"e6@b.cn", "n", "secret1", "x", "n", "性别不正确"},
+        {std::string(59, 'a') + "@b.cn", "n", "secret1", "w", "y", "注册成功"},
+        {std::string(60, 'b') + "@b.cn", "n", "secret1", "w", "n", "账号过长，最多64个字符"},
+        // Characters, not bytes: 64 characters in 180 bytes.
+        {[] { std::string s; for (int i = 0; i < 58; ++i) s += "一"; return s + "a@b.cn"; }(), "n", "secret1", "w",
+         "y", "注册成功"},
+        {"e7@b.cn", "n", std::string(256, 'p'), "w", "y", "注册成功"},
+        {"e8@b.cn", "n", std::string(257, 'p'), "w", "n", "密码过长，最多256个字节"},
     };
     for (const auto& c : cases) {
         const json reply = command("register", {{"email", c.email}, {"username", c.nickname}, {"passwd", c.password},
@@ -537,6 +557,8 @@ TEST_F(Loopback, TestHooksInjectFaultsAndResetTheStore) {
         return res ? json::parse(res->body, nullptr, false) : json();
     };
     ASSERT_EQ(arm({{"target", "getUid"}, {"mode", "status_n"}, {"info", "故障"}})["status"], "y");
+    EXPECT_EQ(state()["faults"]["armed"],
+              json::parse(R"([{"target":"getUid","mode":"status_n","ms":0,"info":"故障","times":1}])"));
     EXPECT_EQ(command("getUid", {{"mid", "x"}}), json({{"status", "n"}, {"info", "故障"}}));
     EXPECT_EQ(command("getUid", {{"mid", "x"}})["status"], "y");
 
@@ -567,7 +589,8 @@ TEST_F(Loopback, TestHooksInjectFaultsAndResetTheStore) {
         auto r = client.Post("/App/bug", "uid=1", "application/x-www-form-urlencoded");
         EXPECT_TRUE(r && r->status == 500);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(waitFor([&] { return state()["faults"]["held"] == 1; })) << state()["faults"].dump();
+    EXPECT_EQ(state()["faults"]["armed"], json::array());
     ASSERT_TRUE(app_->Post("/__test/reset", "", "application/json"));
     held.join();
     EXPECT_TRUE(state()["users"].empty());

@@ -108,6 +108,58 @@ TEST(Robustness, EveryCommandAnswersAJsonObjectWhateverTheBody) {
     }
 }
 
+// Decoding is what a face upload costs, so the cost is counted in full decodes: a body
+// with thousands of places to split its pictures must not buy thousands of decodes,
+// and a sender without an account buys none.
+TEST(Robustness, AFaceUploadCostsABoundedNumberOfPictureDecodes) {
+    testing::TempFolder temp;
+    std::ostringstream log;
+    ServerOptions options;
+    options.dataDir = temp.path() / "data";
+    auto core = ServerCore::tryCreate(options, log);
+    ASSERT_TRUE(core.ok()) << core.error();
+    auto run = [&](const std::string& command, const std::string& type, const std::string& body) {
+        HttpRequest request{"POST", "/App/" + command, "", type, body};
+        return nlohmann::json::parse(core.value()->handleApp(request).body);
+    };
+    const std::string uid =
+        std::to_string(run("getUid", "application/x-www-form-urlencoded", "mid=cost")["uid"].get<std::int64_t>());
+
+    const std::string sep(RawBody::kSeparator);
+    const std::string thumb = testing::makeJpeg(103, 103);
+    const std::string face = testing::makeJpeg(128, 128);
+    // Every filler picture is a place where the split could be.
+    auto manySplits = [&](const std::string& left) {
+        std::string pictures = left;
+        for (int i = 0; i < 5000; ++i) pictures += sep + "\xFF\xD8\xFF\xD9";
+        return pictures + sep + face;
+    };
+    // A thumbnail whose header is right but whose data stops half-way.
+    const std::string brokenThumb = thumb.substr(0, thumb.size() / 2) + "\xFF\xD9";
+    struct Case {
+        const char* what;
+        std::string uid;
+        std::string pictures;
+        const char* info;
+        std::uint64_t maxDecodes;
+    };
+    const Case cases[] = {
+        {"no account", "424242", manySplits(testing::makeJpeg(200, 200)), "请先登录", 0},
+        {"no account, valid pictures", "424242", thumb + sep + face, "请先登录", 0},
+        {"wrong thumbnail size everywhere", uid, manySplits(testing::makeJpeg(200, 200)), "上传内容不完整", 0},
+        {"right header, broken data everywhere", uid, manySplits(brokenThumb), "上传内容不完整",
+         RawBody::kMaxPictureSplits},
+        {"valid", uid, thumb + sep + face, "上传成功", 2},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t before = JpegProbe::fullDecodes();
+        const auto reply = run("onSavePhotoShow", "application/octet-stream",
+                               c.uid + sep + "wface_0001" + sep + c.pictures + sep + "1");
+        EXPECT_EQ(reply["info"], c.info) << c.what;
+        EXPECT_LE(JpegProbe::fullDecodes() - before, c.maxDecodes) << c.what;
+    }
+}
+
 TEST(Robustness, TheLogKeepsOnlyTheStartOfAnUploadsUncheckedTextParts) {
     testing::TempFolder temp;
     std::ostringstream log;
