@@ -105,58 +105,69 @@ json defaultDress(const std::string& sex) {
             {"realFace", ""}};
 }
 
-// Files of one upload: written under temporary names first, moved to their final names
-// while the row's transaction is open, and removed again if anything fails.
+// Writes a whole file and forces it to the disk, so that a rename that follows never
+// exposes a file whose bytes are not stored yet.
+Result<void> writeDurably(const fs::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return Result<void>::failure("cannot create " + path.string());
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool synced = done == bytes.size() && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced) return Result<void>::failure("cannot write " + path.string());
+    return {};
+}
+
+void syncFolder(const fs::path& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Files of one upload: written to the temporary folder outside the served tree first,
+// and moved to their final names once the row is committed. Whatever is left in the
+// temporary folder when the object goes is removed.
 class UploadFiles {
 public:
+    explicit UploadFiles(fs::path temporaryDir) : temporaryDir_(std::move(temporaryDir)) {}
     ~UploadFiles() {
-        if (committed_) return;
         std::error_code ignored;
-        for (auto& f : files_) {
-            fs::remove(f.temporary, ignored);
-            if (f.moved) fs::remove(f.final, ignored);
-        }
+        for (const fs::path& t : temporaries_) fs::remove(t, ignored);
     }
-    Result<void> stage(const fs::path& dir, std::string_view bytes) {
+    Result<void> stage(std::string_view bytes) {
         std::error_code error;
-        fs::create_directories(dir, error);
-        if (error) return Result<void>::failure("cannot create " + dir.string() + ": " + error.message());
-        const fs::path temporary = dir / (".part-" + randomHex(8));
-        files_.push_back({temporary, {}, false});
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) return Result<void>::failure("cannot create " + temporary.string());
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ::close(fd);
-                return Result<void>::failure("cannot write " + temporary.string());
-            }
-            done += static_cast<std::size_t>(n);
+        fs::create_directories(temporaryDir_, error);
+        if (error) return Result<void>::failure("cannot create " + temporaryDir_.string() + ": " + error.message());
+        temporaries_.push_back(temporaryDir_ / ("part-" + randomHex(8)));
+        return writeDurably(temporaries_.back(), bytes);
+    }
+    // Moves the staged files, in order, to these names; on a failure none stays moved.
+    Result<void> moveInto(const std::vector<fs::path>& finals) {
+        std::error_code error;
+        std::vector<fs::path> moved;
+        for (std::size_t i = 0; i < finals.size() && !error; ++i) {
+            fs::create_directories(finals[i].parent_path(), error);
+            if (!error) fs::rename(temporaries_.at(i), finals[i], error);
+            if (!error) moved.push_back(finals[i]);
         }
-        if (::close(fd) != 0) return Result<void>::failure("cannot write " + temporary.string());
+        if (error) {
+            std::error_code ignored;
+            for (const fs::path& f : moved) fs::remove(f, ignored);
+            return Result<void>::failure("cannot move upload into place: " + error.message());
+        }
+        for (const fs::path& f : finals) syncFolder(f.parent_path());
+        temporaries_.clear();
         return {};
     }
-    Result<void> moveInto(std::size_t index, const fs::path& final) {
-        auto& f = files_.at(index);
-        std::error_code error;
-        fs::rename(f.temporary, final, error);
-        if (error) return Result<void>::failure("cannot move upload into place: " + error.message());
-        f.final = final;
-        f.moved = true;
-        return {};
-    }
-    void commit() { committed_ = true; }
 
 private:
-    struct File {
-        fs::path temporary;
-        fs::path final;
-        bool moved;
-    };
-    std::vector<File> files_;
-    bool committed_ = false;
+    fs::path temporaryDir_;
+    std::vector<fs::path> temporaries_;
 };
 
 void removeQuietly(const fs::path& path) {
@@ -174,8 +185,12 @@ std::optional<std::string_view> lengthProblem(std::string_view name, std::string
 
 }  // namespace
 
-AppCommands::AppCommands(Database& database, std::filesystem::path uploadDir)
-    : database_(database), uploadDir_(std::move(uploadDir)) {}
+std::filesystem::path AppCommands::temporaryFolder(const std::filesystem::path& uploadDir) {
+    return uploadDir.parent_path() / "tmp";
+}
+
+AppCommands::AppCommands(Database& database, std::filesystem::path uploadDir, HashGate& hashing)
+    : database_(database), uploadDir_(std::move(uploadDir)), hashing_(hashing) {}
 
 bool AppCommands::isKnown(std::string_view c) {
     return c == "getUid" || c == "login" || c == "register" || c == "bug" || c == "onSelectPhotoShow" ||
@@ -231,6 +246,12 @@ AppCommands::Outcome AppCommands::login(const FormBody& form) {
         reply["data"] = nullptr;
         return {reply, nullptr};
     }
+    const auto pass = hashing_.tryEnter();
+    if (!pass) {
+        json reply = no("服务器繁忙");
+        reply["data"] = nullptr;
+        return {reply, nullptr};
+    }
     auto member = name.empty() ? std::nullopt : database_.findMember(name);
     if (!member) {
         Password::burnEquivalentTime(password);
@@ -261,7 +282,12 @@ AppCommands::Outcome AppCommands::registerMember(const FormBody& form) {
     if (LoginRules::characterCount(nickname) > kMaxNickname) return {no("昵称过长"), nullptr};
     if (sex != "w" && sex != "m") return {no("性别不正确"), nullptr};
 
-    auto verifier = Password::tryHash(password);
+    std::optional<std::string> verifier;
+    {
+        const auto pass = hashing_.tryEnter();
+        if (!pass) return {no("服务器繁忙"), nullptr};
+        verifier = Password::tryHash(password);
+    }
     if (!verifier) return {no("注册失败"), nullptr};
     const std::int64_t uid = parseId(form.get("uid")).value_or(0);
     std::int64_t memberUid = 0;
@@ -375,10 +401,8 @@ AppCommands::Outcome AppCommands::saveFace(std::string_view body) {
     const auto faceSize = JpegProbe::tryDecode(parts->face);
     if (!faceSize) return {no("图片无法识别"), fields};
 
-    const fs::path dir = uploadDir_ / "face" / std::to_string(*uid);
-    UploadFiles files;
-    if (!files.stage(dir, parts->thumbnail).ok() || !files.stage(dir, parts->face).ok())
-        return {no("上传失败"), fields};
+    UploadFiles files(temporaryFolder(uploadDir_));
+    if (!files.stage(parts->thumbnail).ok() || !files.stage(parts->face).ok()) return {no("上传失败"), fields};
 
     FaceRow row;
     row.uid = *uid;
@@ -388,16 +412,17 @@ AppCommands::Outcome AppCommands::saveFace(std::string_view body) {
     row.thumbHeight = thumbSize->height;
     row.textureWidth = faceSize->width;
     row.textureHeight = faceSize->height;
-    auto stored = database_.addFace(row, [&](FaceRow& r) -> Result<void> {
+    auto stored = database_.addFace(row, [](FaceRow& r) {
         const std::string stem = "upload/face/" + std::to_string(r.uid) + "/" + std::to_string(r.id);
         r.thumbPath = stem + "_thumb.jpg";
         r.texturePath = stem + "_tex.jpg";
-        auto moved = files.moveInto(0, uploadDir_.parent_path() / r.thumbPath);
-        if (!moved.ok()) return moved;
-        return files.moveInto(1, uploadDir_.parent_path() / r.texturePath);
     });
     if (!stored.ok()) return {no("上传失败"), fields};
-    files.commit();
+    const fs::path base = uploadDir_.parent_path();
+    if (!files.moveInto({base / stored.value().thumbPath, base / stored.value().texturePath}).ok()) {
+        database_.removeFace(*uid, stored.value().id);
+        return {no("上传失败"), fields};
+    }
     json reply = yes("上传成功");
     reply["data"] = stored.value().texturePath;
     return {reply, fields};
@@ -415,10 +440,8 @@ AppCommands::Outcome AppCommands::saveGif(std::string_view body) {
     auto still = GifStill::tryMake(parts->gif);
     if (!still.ok()) return {no("GIF无法识别"), fields};
 
-    const fs::path dir = uploadDir_ / "gif" / std::to_string(*uid);
-    UploadFiles files;
-    if (!files.stage(dir, parts->gif).ok() || !files.stage(dir, still.value().jpeg).ok())
-        return {no("保存失败"), fields};
+    UploadFiles files(temporaryFolder(uploadDir_));
+    if (!files.stage(parts->gif).ok() || !files.stage(still.value().jpeg).ok()) return {no("保存失败"), fields};
 
     GifRow row;
     row.uid = *uid;
@@ -429,15 +452,16 @@ AppCommands::Outcome AppCommands::saveGif(std::string_view body) {
     row.frames = still.value().frames;
     row.delayCs = still.value().delayCs;
     row.loopCount = still.value().loopCount;
-    auto stored = database_.addGif(row, [&](GifRow& r) -> Result<void> {
+    auto stored = database_.addGif(row, [](GifRow& r) {
         // The last segment names the client's shared copy, so it carries the unique id.
         r.stem = "upload/gif/" + std::to_string(r.uid) + "/" + std::to_string(r.id) + "_" + randomHex(4);
-        auto moved = files.moveInto(0, uploadDir_.parent_path() / (r.stem + ".gif"));
-        if (!moved.ok()) return moved;
-        return files.moveInto(1, uploadDir_.parent_path() / (r.stem + ".jpg"));
     });
     if (!stored.ok()) return {no("保存失败"), fields};
-    files.commit();
+    const fs::path base = uploadDir_.parent_path();
+    if (!files.moveInto({base / (stored.value().stem + ".gif"), base / (stored.value().stem + ".jpg")}).ok()) {
+        database_.removeGif(*uid, stored.value().id);
+        return {no("保存失败"), fields};
+    }
     json reply = yes("保存成功");
     reply["data"] = {{"id", stored.value().id}, {"filename", stored.value().stem}};
     return {reply, fields};

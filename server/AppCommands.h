@@ -8,13 +8,14 @@ namespace tovira::server {
 
 class Database;
 class FormBody;
+class HashGate;
 
 // The ten application commands: each takes the request's content type and body and
 // gives the reply object the client reads (status "y" or "n", info, data) together
 // with the fields to log (passwords masked). Never throws and never answers anything
-// but a JSON object. Uploads are checked whole, written under temporary names and
-// moved into place inside the row's transaction, so a rejected or failed upload
-// leaves neither rows nor files. Any thread may call.
+// but a JSON object. Uploads are checked whole, written to temporary files outside the
+// served tree and moved into place once their row is committed, so a rejected or
+// failed upload leaves neither rows nor served files. Any thread may call.
 class AppCommands {
 public:
     static constexpr std::size_t kFormLimit = 64 * 1024;
@@ -25,9 +26,12 @@ public:
         nlohmann::json logFields;
     };
 
-    // `uploadDir` is the folder served as "upload/" by the asset server.
-    AppCommands(Database& database, std::filesystem::path uploadDir);
+    // `uploadDir` is the folder served as "upload/" by the asset server; `hashing`
+    // bounds the password work of login and register.
+    AppCommands(Database& database, std::filesystem::path uploadDir, HashGate& hashing);
 
+    // Where uploads are staged: beside `uploadDir`, never served.
+    static std::filesystem::path temporaryFolder(const std::filesystem::path& uploadDir);
     static bool isKnown(std::string_view command);
     static bool takesRawBody(std::string_view command);
     Outcome run(std::string_view command, std::string_view contentType, std::string_view body);
@@ -46,6 +50,7 @@ private:
 
     Database& database_;
     std::filesystem::path uploadDir_;
+    HashGate& hashing_;
 };
 
 }  // namespace tovira::server

@@ -147,11 +147,11 @@ struct Database::Impl {
         return u;
     }
 
-    // Runs `insert` and `place` inside one transaction; rolls back on any failure.
+    // Inserts the row, names its files and stores their paths in one transaction;
+    // rolls back on any failure.
     template <typename Row>
     Result<Row> insertWithFiles(Row row, const std::function<bool(Row&)>& insert,
-                                const std::function<bool(const Row&)>& setPaths,
-                                const PlaceFiles<Row>& placeFiles) {
+                                const std::function<bool(const Row&)>& setPaths, const NameFiles<Row>& nameFiles) {
         std::lock_guard lock(mutex);
         if (!exec("BEGIN IMMEDIATE")) return Result<Row>::failure("database busy: " + lastError());
         auto fail = [&](std::string message) {
@@ -160,8 +160,7 @@ struct Database::Impl {
         };
         if (!insert(row)) return fail("insert failed: " + lastError());
         row.id = sqlite3_last_insert_rowid(db);
-        auto placed = placeFiles(row);
-        if (!placed.ok()) return fail(placed.error());
+        nameFiles(row);
         if (!setPaths(row)) return fail("update failed: " + lastError());
         if (!exec("COMMIT")) return fail("commit failed: " + lastError());
         return row;
@@ -265,7 +264,7 @@ Result<std::int64_t> Database::addFeedback(std::int64_t uid, std::string_view co
     return static_cast<std::int64_t>(sqlite3_last_insert_rowid(impl_->db));
 }
 
-Result<FaceRow> Database::addFace(FaceRow row, const PlaceFiles<FaceRow>& placeFiles) {
+Result<FaceRow> Database::addFace(FaceRow row, const NameFiles<FaceRow>& nameFiles) {
     row.createTime = nowSeconds();
     return impl_->insertWithFiles<FaceRow>(
         std::move(row),
@@ -282,7 +281,7 @@ Result<FaceRow> Database::addFace(FaceRow row, const PlaceFiles<FaceRow>& placeF
             s.bind(1, r.id).bind(2, r.thumbPath).bind(3, r.texturePath);
             return s.run();
         },
-        placeFiles);
+        nameFiles);
 }
 
 namespace {
@@ -355,7 +354,7 @@ std::optional<FaceRow> Database::removeFace(std::int64_t uid, std::int64_t id) {
     return row;
 }
 
-Result<GifRow> Database::addGif(GifRow row, const PlaceFiles<GifRow>& placeFiles) {
+Result<GifRow> Database::addGif(GifRow row, const NameFiles<GifRow>& nameFiles) {
     row.createTime = nowSeconds();
     return impl_->insertWithFiles<GifRow>(
         std::move(row),
@@ -372,7 +371,7 @@ Result<GifRow> Database::addGif(GifRow row, const PlaceFiles<GifRow>& placeFiles
             s.bind(1, r.id).bind(2, r.stem);
             return s.run();
         },
-        placeFiles);
+        nameFiles);
 }
 
 std::vector<GifRow> Database::listGifs(std::int64_t uid, int limit, int offset) {
@@ -404,6 +403,25 @@ std::optional<GifRow> Database::removeGif(std::int64_t uid, std::int64_t id) {
     s.bind(1, id).bind(2, uid);
     if (!s.run() || sqlite3_changes(impl_->db) != 1) return std::nullopt;
     return row;
+}
+
+std::vector<StoredUpload> Database::storedUploads() {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<StoredUpload> uploads;
+    {
+        Statement s = impl_->prepare("SELECT id, thumb_path, texture_path FROM faces ORDER BY id");
+        while (s.step() == SQLITE_ROW) uploads.push_back({false, s.integer(0), {s.text(1), s.text(2)}});
+    }
+    Statement s = impl_->prepare("SELECT id, stem FROM gifs ORDER BY id");
+    while (s.step() == SQLITE_ROW) uploads.push_back({true, s.integer(0), {s.text(1) + ".gif", s.text(1) + ".jpg"}});
+    return uploads;
+}
+
+void Database::forgetUpload(const StoredUpload& upload) {
+    std::lock_guard lock(impl_->mutex);
+    Statement s = impl_->prepare(upload.gif ? "DELETE FROM gifs WHERE id = ?1" : "DELETE FROM faces WHERE id = ?1");
+    s.bind(1, upload.id);
+    s.run();
 }
 
 void Database::logRequest(const RequestLogRow& row) {

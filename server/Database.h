@@ -46,6 +46,12 @@ struct GifRow {
     std::int64_t createTime = 0;
 };
 
+struct StoredUpload {
+    bool gif = false;
+    std::int64_t id = 0;
+    std::vector<std::string> paths;  // relative to the asset base
+};
+
 struct RequestLogRow {
     std::string server;  // "app" or "asset"
     std::string method, path, command, contentType;
@@ -61,10 +67,12 @@ struct RequestLogRow {
 class Database {
 public:
     enum class Registration { Registered, AlreadyMember, LoginTaken, Failed };
-    // Moves an upload's files into place once its id is known and fills the paths of
-    // the row; a failure rolls the row back.
+    // Names an upload's files once its id is known by filling the paths of the row.
+    // The files are moved into place only after the row is committed, so that no file
+    // is ever served without its row; a row left without its files by a crash is
+    // removed by sweepUploads() at the next start.
     template <typename Row>
-    using PlaceFiles = std::function<Result<void>(Row& row)>;
+    using NameFiles = std::function<void(Row& row)>;
 
     static Result<std::unique_ptr<Database>> tryOpen(const std::filesystem::path& file);
     ~Database();
@@ -81,16 +89,20 @@ public:
                                 std::string_view verifier, std::string_view sex, std::int64_t& memberUid);
     Result<std::int64_t> addFeedback(std::int64_t uid, std::string_view content);
 
-    Result<FaceRow> addFace(FaceRow row, const PlaceFiles<FaceRow>& placeFiles);
+    Result<FaceRow> addFace(FaceRow row, const NameFiles<FaceRow>& nameFiles);
     std::vector<FaceRow> listFaces(std::int64_t uid, int mode, int limit, int offset);
     std::int64_t countFaces(std::int64_t uid, int mode);
     // The removed row, or nothing when `uid` does not own `id`.
     std::optional<FaceRow> removeFace(std::int64_t uid, std::int64_t id);
 
-    Result<GifRow> addGif(GifRow row, const PlaceFiles<GifRow>& placeFiles);
+    Result<GifRow> addGif(GifRow row, const NameFiles<GifRow>& nameFiles);
     std::vector<GifRow> listGifs(std::int64_t uid, int limit, int offset);
     std::int64_t countGifs(std::int64_t uid);
     std::optional<GifRow> removeGif(std::int64_t uid, std::int64_t id);
+
+    // Every stored face and GIF with the files it needs, for the sweep at start.
+    std::vector<StoredUpload> storedUploads();
+    void forgetUpload(const StoredUpload& upload);
 
     void logRequest(const RequestLogRow& row);
     // Empties every table (the test reset); the ID counters keep counting.

@@ -2,6 +2,9 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace tovira::server {
 
 std::optional<std::string> Password::tryHash(std::string_view clear) {
@@ -20,6 +23,13 @@ bool Password::matches(const std::string& verifier, std::string_view clear) {
 void Password::burnEquivalentTime(std::string_view clear) {
     static const std::string dummy = tryHash("tovira-no-such-account").value_or("");
     (void)matches(dummy, clear);
+}
+
+int HashGate::defaultSlots() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency() / 2)); }
+
+std::optional<HashGate::Pass> HashGate::tryEnter() {
+    if (!slots_.try_acquire_for(patience_)) return std::nullopt;
+    return Pass(slots_);
 }
 
 }  // namespace tovira::server

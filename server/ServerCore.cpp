@@ -7,7 +7,9 @@
 #include "AssetServer.h"
 #include "Database.h"
 #include "FaultTable.h"
+#include "Password.h"
 #include "RequestLog.h"
+#include "UploadSweep.h"
 
 namespace tovira::server {
 
@@ -15,6 +17,8 @@ struct ServerCore::Impl {
     RequestLog log;
     std::unique_ptr<Database> database;
     FaultTable faults;
+    // A login waits this long for a hashing slot before it is told the server is busy.
+    HashGate hashing{HashGate::defaultSlots(), std::chrono::seconds(2)};
     std::unique_ptr<AppCommands> commands;
     std::unique_ptr<AppServer> app;
     std::unique_ptr<AssetServer> asset;
@@ -38,9 +42,14 @@ Result<std::unique_ptr<ServerCore>> ServerCore::tryCreate(const ServerOptions& o
     if (!database.ok()) return R::failure(database.error());
     impl->database = std::move(database.value());
     if (options.testHooks) impl->log.attachDatabase(impl->database.get());
+    const SweepReport swept = sweepUploads(*impl->database, uploadDir);
+    if (swept.temporaries + swept.incompleteUploads + swept.orphanFiles > 0)
+        impl->log.note("removed what an earlier run left: " + std::to_string(swept.temporaries) + " temporaries, " +
+                       std::to_string(swept.incompleteUploads) + " uploads without their files, " +
+                       std::to_string(swept.orphanFiles) + " files without a row");
 
     FaultTable* faults = options.testHooks ? &impl->faults : nullptr;
-    impl->commands = std::make_unique<AppCommands>(*impl->database, uploadDir);
+    impl->commands = std::make_unique<AppCommands>(*impl->database, uploadDir, impl->hashing);
     impl->app = std::make_unique<AppServer>(*impl->commands, *impl->database, faults, impl->log, options.catalogue,
                                             uploadDir);
     impl->asset = std::make_unique<AssetServer>(FileTree(uploadDir), FileTree(options.extraDir),

@@ -1,0 +1,51 @@
+// Password hashing is bounded: login and register take a slot of the hashing gate and
+// answer "busy" rather than queue without end when it stays full.
+#include <gtest/gtest.h>
+
+#include <sodium.h>
+
+#include "AppCommands.h"
+#include "Database.h"
+#include "Password.h"
+#include "ServerFixtures.h"
+
+namespace tovira::server {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(HashGate, GivesAtMostItsSlotsAtOnceAndTakesThemBackWhenPassesGo) {
+    HashGate gate(2, 0ms);
+    auto first = gate.tryEnter();
+    std::optional<HashGate::Pass> second = gate.tryEnter();
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(gate.tryEnter());
+    second.reset();
+    EXPECT_TRUE(gate.tryEnter());
+    EXPECT_GE(HashGate::defaultSlots(), 1);
+}
+
+TEST(HashGate, LoginAndRegisterAnswerBusyWhileEverySlotIsTaken) {
+    ASSERT_GE(sodium_init(), 0);
+    testing::TempFolder temp;
+    auto database = Database::tryOpen(temp.path() / "db.sqlite");
+    ASSERT_TRUE(database.ok()) << database.error();
+    HashGate gate(1, 0ms);
+    AppCommands commands(*database.value(), temp.path() / "upload", gate);
+    const std::string form = "application/x-www-form-urlencoded";
+    const std::string registration = "email=a%40b.cn&username=n&passwd=secret1&sex=w&uid=0";
+    const std::string login = "email=a%40b.cn&passwd=secret1";
+    {
+        const auto held = gate.tryEnter();
+        ASSERT_TRUE(held);
+        EXPECT_EQ(commands.run("register", form, registration).reply["info"], "服务器繁忙");
+        const auto busy = commands.run("login", form, login).reply;
+        EXPECT_EQ(busy["info"], "服务器繁忙");
+        EXPECT_TRUE(busy.contains("data") && busy["data"].is_null());
+    }
+    EXPECT_EQ(commands.run("register", form, registration).reply["info"], "注册成功");
+    EXPECT_EQ(commands.run("login", form, login).reply["info"], "登录成功");
+}
+
+}  // namespace
+}  // namespace tovira::server
