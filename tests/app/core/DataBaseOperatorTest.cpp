@@ -203,6 +203,23 @@ TEST_F(RecordFixture, AChangeMadeBeforeTheReReadIsReplacedByTheStoredRow)
     EXPECT_EQ(row0()["uid"], 5);
 }
 
+TEST_F(RecordFixture, AReadBackNeverUndoesAWriteIssuedAfterIt)
+{
+    // A guest ID set in memory and written while the previous write's read-back
+    // is still out must not flip back to the older row when that read-back lands.
+    auto o = open();
+    for (int uid = 1; uid <= 25; ++uid) {
+        row0()["uid"] = uid;
+        o->store->updata();
+        loop.waitForPosted(std::chrono::milliseconds(20));
+        loop.runPosted();
+        ASSERT_EQ(row0()["uid"], uid) << "an older read-back replaced the row";
+    }
+    rt::test::pumpFor(loop, std::chrono::milliseconds(100));
+    EXPECT_EQ(row0()["uid"], 25);
+    EXPECT_EQ(storedTexts(dbFile(), "uid"), std::vector<std::string>{"25"});
+}
+
 TEST_F(RecordFixture, ThePasswordNeverReachesTheDiagnosticsButErrorsDo)
 {
     rt::LogCapture log;

@@ -108,6 +108,7 @@ void DataBaseOperator::insert()
     for (std::size_t i = 0; i < names_.size(); ++i)
         if (!bindColumn(params, names_[i], defaults_[i]))
             return;
+    ++writesIssued_;
     db_->execute(insert_, std::move(params), guarded([this](rt::Result<rt::SqlResultSet> done) {
         if (!done.ok()) {
             report(done.error());
@@ -131,6 +132,7 @@ void DataBaseOperator::updata()
             return;
     }
     params.emplace_back(":Id", row.value("Id", nlohmann::json()));
+    ++writesIssued_;
     db_->execute(update_, std::move(params), guarded([this](rt::Result<rt::SqlResultSet> done) {
         if (!done.ok()) {
             report(done.error());
@@ -142,11 +144,13 @@ void DataBaseOperator::updata()
 
 void DataBaseOperator::setData()
 {
-    db_->execute(select_, {}, guarded([this](rt::Result<rt::SqlResultSet> selected) {
+    db_->execute(select_, {}, guarded([this, issuedAfter = writesIssued_](rt::Result<rt::SqlResultSet> selected) {
         if (!selected.ok()) {
             report(selected.error());
             return;
         }
+        if (writesIssued_ != issuedAfter)
+            return;
         std::vector<nlohmann::json> rows = std::move(selected).value().rows;
         for (auto& row : rows) {
             auto it = row.find(kPasswordColumn);

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,8 +24,10 @@ namespace tovira {
 
 // The local record: one row of table "Record" in "<stem>.db" of the documents
 // folder. The statements are built from the column lists; the store opens the
-// database at once (creating file and table), then selects. Every completed
-// SELECT replaces recordDatas and raises "allselected". The `password` column
+// database at once (creating file and table), then selects. A completed SELECT
+// replaces recordDatas and raises "allselected", unless a write was issued
+// after it: that write's own read-back follows, so the older row is dropped
+// instead of briefly undoing changes the later write carries. The `password` column
 // is sealed at rest (PasswordSealer) and always clear in memory.
 // Errors write "Error message: ..." and "Details: ..." to the diagnostic output
 // and raise nothing; a failed write leaves the row in memory as it was.
@@ -73,6 +76,7 @@ private:
     std::filesystem::path file_;
     PasswordSealer sealer_;
     std::unique_ptr<rt::SqlDatabase> db_;
+    std::uint64_t writesIssued_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
