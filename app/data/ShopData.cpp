@@ -1,5 +1,10 @@
 #include "app/data/ShopData.h"
 
+#include "app/App.h"
+
+#include <algorithm>
+#include <string>
+
 namespace tovira {
 
 namespace {
@@ -23,6 +28,28 @@ nlohmann::json* ShopData::getDataObj(std::string_view type, std::string_view sex
         return data != line.end() ? &*data : nullptr;
     }
     return nullptr;
+}
+
+std::vector<nlohmann::json> ShopData::parseCatalogue(std::string_view text)
+{
+    std::vector<nlohmann::json> lines;
+    std::size_t number = 0;
+    for (std::size_t start = 0; start <= text.size(); ++number) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view piece = text.substr(start, end - start);
+        start = end + 1;
+        if (!piece.empty() && piece.back() == '\r')
+            piece.remove_suffix(1);
+        if (piece.empty())
+            continue;
+        nlohmann::json line = nlohmann::json::parse(piece, nullptr, false);
+        if (!line.is_object()) {
+            App::trace("catalogue line " + std::to_string(number + 1) + " is not a JSON object; left out");
+            continue;
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 void ShopData::reset()

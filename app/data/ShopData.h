@@ -21,6 +21,12 @@ public:
     // matches. Valid until jsonDatas changes.
     static nlohmann::json* getDataObj(std::string_view type, std::string_view sex);
 
+    // The catalogue text as jsonDatas holds it: the text is split at every
+    // "\n" and each piece, less one trailing "\r", parsed as one JSON object,
+    // in order. Empty pieces (a final line break) and pieces that are not an
+    // object are left out, each with a diagnostic line.
+    static std::vector<nlohmann::json> parseCatalogue(std::string_view text);
+
     static void reset();
 };
 

@@ -70,10 +70,18 @@ void PHPComm::phpLoad()
         if (alive.lock())
             onAnswer(response);
     };
-    callbacks.onError = [command = command_](const rt::HttpError& error) {
-        trace(command, "failed: " + error.message);
+    callbacks.onError = [this, alive](const rt::HttpError& error) {
+        if (alive.lock())
+            fail(error.message);
     };
     transfer_ = http_->send(std::move(request), std::move(callbacks));
+}
+
+void PHPComm::fail(std::string_view why)
+{
+    trace(command_, "failed: " + std::string(why));
+    rt::Event event(DATA_FAILED);
+    dispatchEvent(event);
 }
 
 std::optional<nlohmann::json> PHPComm::parseReply(std::string_view text)
@@ -91,12 +99,12 @@ void PHPComm::onAnswer(const rt::HttpResponse& response)
     const std::string text = response.text();
     trace(command_, "reply " + text);
     if (!response.successful()) {
-        trace(command_, "failed: HTTP status " + std::to_string(response.status));
+        fail("HTTP status " + std::to_string(response.status));
         return;
     }
     auto parsed = parseReply(text);
     if (!parsed) {
-        trace(command_, "failed: the reply is not a JSON object");
+        fail("the reply is not a JSON object");
         return;
     }
     jsonObj = std::move(*parsed);

@@ -19,8 +19,8 @@ namespace tovira {
 // command with form variables (or a raw octet-stream body), answered by one
 // JSON object. When the answer has been parsed, jsonObj, info, status and
 // dataObj are set and "dataComplete" is raised. A failed connection, an HTTP
-// error status or a reply that is not one JSON object raise nothing; they only
-// write a diagnostic line.
+// error status or a reply that is not one JSON object write a diagnostic line
+// and raise "dataFailed", which only callers that retry listen for.
 // Diagnostics: the command, each variable as it is set (the value of `passwd`
 // never), the raw reply and its fields.
 // Threads: the loop thread. Lifetime: keep the object until the answer came;
@@ -28,6 +28,7 @@ namespace tovira {
 class PHPComm : public rt::EventDispatcher, public std::enable_shared_from_this<PHPComm> {
 public:
     static inline const std::string DATA_COMPLETE = "dataComplete";
+    static inline const std::string DATA_FAILED = "dataFailed";
 
     // Site root and HTTP client of App.
     explicit PHPComm(std::string command);
@@ -59,6 +60,7 @@ protected:
 
 private:
     void onAnswer(const rt::HttpResponse& response);
+    void fail(std::string_view why);
 
     std::string command_;
     std::string url_;

@@ -142,7 +142,7 @@ TEST_F(PHPCommFixture, AnAnswerSetsItsFieldsAndAMissingFieldReadsAsNull)
     }
 }
 
-TEST_F(PHPCommFixture, ErrorStatusesNonJsonRepliesAndFailedConnectionsRaiseNothingButADiagnostic)
+TEST_F(PHPCommFixture, ErrorStatusesNonJsonRepliesAndFailedConnectionsRaiseOnlyAFailureAndADiagnostic)
 {
     struct Case {
         int status;
@@ -162,7 +162,10 @@ TEST_F(PHPCommFixture, ErrorStatusesNonJsonRepliesAndFailedConnectionsRaiseNothi
         log.clear();
         auto comm = make("bug");
         int done = 0;
+        int failed = 0;
+        comm->on(PHPComm::DATA_FAILED, [&](rt::Event&) { ++failed; });
         ASSERT_TRUE(send(*comm, done));
+        EXPECT_TRUE(rt::test::pumpUntil(loop, [&] { return failed == 1; })) << c.reply;
         EXPECT_EQ(done, 0) << c.reply;
         EXPECT_TRUE(log.contains(c.diagnostic)) << c.reply;
     }
@@ -172,9 +175,12 @@ TEST_F(PHPCommFixture, ErrorStatusesNonJsonRepliesAndFailedConnectionsRaiseNothi
     peer.stop();
     PHPComm comm("login", url, http);
     int done = 0;
+    int failed = 0;
     comm.on(PHPComm::DATA_COMPLETE, [&](rt::Event&) { ++done; });
+    comm.on(PHPComm::DATA_FAILED, [&](rt::Event&) { ++failed; });
     comm.phpLoad();
-    ASSERT_TRUE(rt::test::pumpUntil(loop, [&] { return log.contains("failed"); }));
+    ASSERT_TRUE(rt::test::pumpUntil(loop, [&] { return failed == 1; }));
+    EXPECT_TRUE(log.contains("failed"));
     EXPECT_EQ(done, 0);
 }
 
