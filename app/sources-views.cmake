@@ -9,7 +9,8 @@ add_library(tovira_app_views STATIC
   ${CMAKE_CURRENT_LIST_DIR}/views/comp/PrograssLoading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/comp/UIOptionBtn.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/shop/UIShop.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/views/shop/UIShopLabelContainer.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/views/shop/UIShopLabelContainer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/guide/UIGuidePage.cpp)
 target_include_directories(tovira_app_views PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tovira_app_views
   PUBLIC tovira_app_widgets tovira_app_core tovira_app_shell tovira_app_avatar rt_display rt_symbols rt_scene3d nlohmann_json::nlohmann_json

@@ -4,6 +4,7 @@
 #include "app/views/UIMain.h"
 #include "app/views/UIStartPage.h"
 #include "app/views/comp/PrograssLoading.h"
+#include "app/views/guide/UIGuidePage.h"
 
 #include "runtime/display/Stage.h"
 
@@ -59,13 +60,15 @@ void MainView::removeStartPage()
 
 void MainView::showGuide(int page)
 {
-    // The guide's pages are not part of this build yet: the call is a visible no-op in the log.
-    App::trace("MainView.showGuide: the guide is not built yet; page " + std::to_string(page) + " not shown");
+    rt::Stage& stage = theStage("showGuide");
+    auto guide = UIGuidePage::getInstance();
+    stage.addChild(guide);
+    guide->setPage(page);
 }
 
 void MainView::removeGudie()
 {
-    App::trace("MainView.removeGudie: the guide is not built yet");
+    takeOff(UIGuidePage::built());
 }
 
 void MainView::addProgressBar()
@@ -176,6 +179,7 @@ void MainView::reset()
     takeOff(s.gifProgressBar);
     takeOff(s.uiMain);
     takeOff(s.startPage);
+    UIGuidePage::reset();
     s = State{};
 }
 

@@ -5,9 +5,11 @@
 #include "app/ambrook/display/GameView.h"
 #include "app/ambrook/events/ParamEvent.h"
 #include "app/utils/MyMatrixUtils.h"
+#include "app/views/MainView.h"
 #include "app/views/comp/UIOptionBtn.h"
 #include "app/views/comp/UISexChange.h"
 #include "app/views/comp/UITouchArea.h"
+#include "app/views/guide/UIGuidePage.h"
 #include "app/views/shop/UIShop.h"
 #include "app/views/shop/UIShopLabelContainer.h"
 
@@ -113,6 +115,61 @@ UIMain::UIMain()
     }));
     listening_.emplace_back(deleteBtn_->on("clicked", [this](rt::Event&) { onDeleteClicked(); }));
     listenToShop();
+
+    if (recordFlag("firstUse")) {
+        auto page = UIGuidePage::getInstance();
+        listening_.emplace_back(page->on("iconClick", [this](rt::Event&) { onGuideTap(); }));
+        listening_.emplace_back(page->on("skipGuide", [this](rt::Event&) { onGuideSkip(); }));
+    }
+}
+
+void UIMain::onGuideTap()
+{
+    auto keep = shared_from_this();
+    const int page = UIGuidePage::getInstance()->page();
+    switch (page) {
+    case 2:
+        raise("Show");
+        App::bodyRotationEnabled = false;
+        showGuideControls(false);
+        break;
+    case 3:
+        shop_->showShop(UIShopLabelContainer::SUIT);
+        showGuideControls(false);
+        break;
+    case 4:
+        shop_->showShop(UIShopLabelContainer::MOTION);
+        showGuideControls(false);
+        break;
+    case 5:
+        shop_->showShop(UIShopLabelContainer::TEXT);
+        showGuideControls(false);
+        break;
+    case UIGuidePage::kLastPage:
+        onGuideSkip();
+        return;
+    default:
+        break;
+    }
+    MainView::removeGudie();
+}
+
+void UIMain::onGuideSkip()
+{
+    auto keep = shared_from_this();
+    showGuideControls(true);
+    if (nlohmann::json* row = DataBaseOperator::row0()) {
+        (*row)["firstUse"] = false;
+        (*row)["isGuide"] = false;
+    }
+    guideEnd();
+    MainView::removeGudie();
+}
+
+void UIMain::showGuideControls(bool visible)
+{
+    sexToggle_->setVisible(visible);
+    optionBtn_->setVisible(visible);
 }
 
 UIMain::~UIMain() = default;

@@ -113,6 +113,11 @@ private:
     void onZone(int code);
     void requestShare(int target);
     void sendSnapshot();
+    // The first-run guide's steps: a tap on a page performs its step, the
+    // skip ends the guide.
+    void onGuideTap();
+    void onGuideSkip();
+    void showGuideControls(bool visible);
 
     std::shared_ptr<UITouchArea> touchArea_;
     std::shared_ptr<UISexChange> sexToggle_;

@@ -1,5 +1,8 @@
 #include "app/ambrook/ui/Toast.h"
 
+#include "app/App.h"
+#include "app/ambrook/display/GameView.h"
+
 #include "runtime/core/Loop.h"
 #include "runtime/display/Sprite.h"
 #include "runtime/display/Stage.h"
@@ -99,6 +102,18 @@ Toast::Toast(std::string text, rt::DisplayObjectContainer& container, double con
         waiting->disconnect();
         startWait(std::static_pointer_cast<rt::Sprite>(self->shared_from_this()), delayMs);
     });
+}
+
+void Toast::show(std::string text, double delayMs, double size)
+{
+    if (!App::stage)
+        return;
+    rt::TextFormat format;
+    format.font = "Arial";
+    format.size = size;
+    format.color = 0xFFFFFF;
+    Toast(std::move(text), *App::stage, GameView::game_width, GameView::game_height, 300, delayMs, format,
+          kDefaultBackColor);
 }
 
 }  // namespace tovira

@@ -30,6 +30,11 @@ public:
           double offsetY, double delayMs, std::optional<rt::TextFormat> format = std::nullopt,
           std::optional<std::uint32_t> backColor = std::nullopt);
 
+    // The application's standard message: white Arial of `size` on the default
+    // box, on App::stage, 300 units below the centre of the design area.
+    // Nothing happens without a stage.
+    static void show(std::string text, double delayMs, double size = 40);
+
     // The box while it is shown.
     std::shared_ptr<rt::Sprite> box() const { return box_.lock(); }
 

@@ -80,6 +80,13 @@ DataBaseOperator::DataBaseOperator(rt::Loop& loop, const rt::Paths& paths, std::
 
 DataBaseOperator::~DataBaseOperator() = default;
 
+nlohmann::json* DataBaseOperator::row0()
+{
+    if (!recordDatas || recordDatas->empty() || !(*recordDatas)[0].is_object())
+        return nullptr;
+    return &(*recordDatas)[0];
+}
+
 void DataBaseOperator::report(const rt::IoError& error)
 {
     App::trace("Error message: " + error.message);

@@ -41,6 +41,9 @@ public:
     // included); unset before the first SELECT completes and while the table
     // is empty. Only row 0 is used.
     static inline std::optional<std::vector<nlohmann::json>> recordDatas;
+    // Row 0 of recordDatas, or null while there is none; valid until the next
+    // completed SELECT.
+    static nlohmann::json* row0();
 
     // Three lists of equal length. Uses the loop and the folders of App.
     DataBaseOperator(std::string stem, std::vector<std::string> names, std::vector<std::string> types,
