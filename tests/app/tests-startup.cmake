@@ -4,3 +4,7 @@ tovira_add_test(NAME test_app_guide
   LIBS tovira_app_views
   LABELS unit)
 add_dependencies(test_app_guide tovira_assets_ui)
+tovira_add_test(NAME test_app_catalogue
+  SOURCES startup/CatalogueTest.cpp
+  LIBS tovira_app_core
+  LABELS unit)
