@@ -215,9 +215,10 @@ TEST_F(RecordFixture, AReadBackNeverUndoesAWriteIssuedAfterIt)
         loop.runPosted();
         ASSERT_EQ(row0()["uid"], uid) << "an older read-back replaced the row";
     }
-    rt::test::pumpFor(loop, std::chrono::milliseconds(100));
+    // The file is busy (and reads as nothing) until the worker has run every write.
+    EXPECT_TRUE(rt::test::pumpUntil(loop, [&] { return storedTexts(dbFile(), "uid") == std::vector<std::string>{"25"}; }));
+    rt::test::pumpFor(loop, std::chrono::milliseconds(50));
     EXPECT_EQ(row0()["uid"], 25);
-    EXPECT_EQ(storedTexts(dbFile(), "uid"), std::vector<std::string>{"25"});
 }
 
 TEST_F(RecordFixture, ThePasswordNeverReachesTheDiagnosticsButErrorsDo)
