@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
+#include <memory>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,7 +15,8 @@
 namespace tovira::test {
 
 // The asset server: serves a table of paths on a free loopback port, in the
-// order asked, and can fail a path a number of times first.
+// order asked, and can fail a path a number of times first. A path put as
+// chunked goes out without its length, in pieces.
 class AssetServer {
 public:
     AssetServer()
@@ -28,6 +32,18 @@ public:
             auto it = files_.find(request.path);
             if (it == files_.end()) {
                 response.status = 404;
+                return;
+            }
+            if (chunked_.count(request.path)) {
+                auto body = std::make_shared<std::string>(it->second.begin(), it->second.end());
+                response.set_chunked_content_provider("application/octet-stream",
+                                                      [body](std::size_t offset, httplib::DataSink& sink) {
+                                                          const std::size_t n = std::min<std::size_t>(64, body->size() - offset);
+                                                          sink.write(body->data() + offset, n);
+                                                          if (offset + n >= body->size())
+                                                              sink.done();
+                                                          return true;
+                                                      });
                 return;
             }
             response.set_content(std::string(it->second.begin(), it->second.end()), "application/octet-stream");
@@ -49,6 +65,12 @@ public:
         files_["/" + path] = std::move(bytes);
         failures_["/" + path] = failures;
     }
+    void putChunked(const std::string& path, std::vector<std::uint8_t> bytes)
+    {
+        put(path, std::move(bytes));
+        std::lock_guard lock(mutex_);
+        chunked_.insert("/" + path);
+    }
     std::vector<std::string> requests()
     {
         std::lock_guard lock(mutex_);
@@ -62,6 +84,7 @@ private:
     std::mutex mutex_;
     std::map<std::string, std::vector<std::uint8_t>> files_;
     std::map<std::string, int> failures_;
+    std::set<std::string> chunked_;
     std::vector<std::string> requests_;
 };
 

@@ -6,6 +6,7 @@
 #include "app/vo/RoleVO.h"
 #include "runtime/core/Log.h"
 #include "runtime/display/BitmapData.h"
+#include "runtime/media/ImageCodec.h"
 #include "runtime/scene3d/Camera.h"
 #include "runtime/scene3d/Geometry.h"
 #include "runtime/scene3d/Material.h"
@@ -300,6 +301,27 @@ TEST_F(AvatarLoadTest, AStoredFaceTheServerDoesNotGiveIsTracedAndTheBuiltInFaceI
     EXPECT_TRUE(log.contains("ioError,cannot fetch " + *dress.realFace)) << log.text();
     ASSERT_TRUE(App::currentfaceBmp);
     EXPECT_EQ(App::currentfaceBmp->width(), 16) << "the built-in face";
+}
+
+// A face sent without its length gives no percent until its size is known
+// (none at all here), never a division by zero.
+TEST_F(AvatarLoadTest, AStoredFaceOfUnknownSizeRaisesNoPercent)
+{
+    package_.putDefaultDress("w", true);
+    rt::Image big;
+    big.width = big.height = 64;
+    big.rgba.assign(64 * 64 * 4, 90);
+    package_.server().putChunked("faces/8/face.png", rt::encodePng(big).value());
+    App::sex = "w";
+    RoleVO dress = defaultDress("w");
+    dress.realFace = "faces/8/face.png";
+    LoadRun run(dress);
+    ASSERT_TRUE(package_.pumpUntil([] { return assembled("wmocy_a000"); }));
+    EXPECT_EQ(App::currentfaceBmp->width(), 64);
+    for (int p : run.percents) {
+        EXPECT_GE(p, 10) << "the face stage has no percent";
+        EXPECT_LE(p, 80);
+    }
 }
 
 TEST_F(AvatarLoadTest, AVariantPictureComesFromTheAssetServerWhenThePackageLacksItAndIsLeftOutWhenNobodyHasIt)
