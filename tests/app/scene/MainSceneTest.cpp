@@ -9,6 +9,7 @@
 #include "app/views/MainView.h"
 #include "app/views/UIMain.h"
 #include "app/views/UIStartPage.h"
+#include "app/views/comp/UISexChange.h"
 #include "runtime/core/Log.h"
 #include "runtime/display/BitmapData.h"
 #include "runtime/display/Stage.h"
@@ -53,6 +54,7 @@ protected:
         App::symbols = rt::SymbolLibrary::fromPackage(tovira::build::kPackageDir, &error);
         ASSERT_TRUE(App::symbols) << error;
         App::stage = stage_.get();
+        stage_->setScreenSize(640, 960);
         package_.putDefaultDress("w", false);
         package_.putDefaultDress("m", false);
         package_.putMotionConfig("<motions/>");
@@ -87,6 +89,16 @@ protected:
     {
         ASSERT_TRUE(entered());
         package_.advance(AvatarLoad::kEnterDelayMs);
+    }
+    // A tap on the main screen's sex toggle, then the display frames of its
+    // swap (virtual time stands still, so a load's parts do not enter).
+    void tapSexToggle()
+    {
+        const rt::Rect b = MainView::uiMain()->sexToggle().getBounds(stage_.get());
+        stage_->handlePointerDown(b.x + b.width / 2, b.y + b.height / 2);
+        stage_->handlePointerUp(b.x + b.width / 2, b.y + b.height / 2);
+        for (int frame = 0; frame < 60; ++frame)
+            stage_->dispatchEnterFrame();
     }
     void changeSex()
     {
@@ -233,4 +245,25 @@ TEST_F(MainSceneTest, ChangingBackReadsNothingAndEntersHalfASecondAfterTheAssemb
     EXPECT_FALSE(MainView::progressBar());
     EXPECT_EQ(package_.server().requests().size(), asked);
     EXPECT_EQ(companionsInScene(), std::vector<std::string>{"wmocy_a000_v"});
+}
+
+TEST_F(MainSceneTest, ATapOnTheSexToggleChangesOnceAndASecondTapDuringTheLoadDoesNothing)
+{
+    scene_ = std::make_unique<MainScene>();
+    enter();
+    tapSexToggle();
+    ASSERT_EQ(App::sex, "m");
+    EXPECT_TRUE(MainView::progressBar());
+    // The face list's answer arrives while the male avatar loads; the user taps again.
+    MainView::removeProgressBar();
+    tapSexToggle();
+    EXPECT_EQ(App::sex, "m");
+    EXPECT_EQ(App::me_info->sex, "m");
+    enter();
+    EXPECT_EQ(App::sex, "m");
+    EXPECT_EQ(companionsInScene(), std::vector<std::string>{"mmocy_a000_v"});
+    EXPECT_TRUE(inScene("hair"));
+    EXPECT_EQ(App::bodys["hair"], App::Array_char.at("mhair_0001"));
+    EXPECT_FALSE(MainView::progressBar());
+    EXPECT_TRUE(App::motionSynchroEnabled);
 }
