@@ -9,6 +9,7 @@
 #include "app/views/MainView.h"
 #include "app/views/UIMain.h"
 #include "app/views/UIStartPage.h"
+#include "app/views/guide/UIGuidePage.h"
 #include "app/views/comp/UISexChange.h"
 #include "runtime/core/Log.h"
 #include "runtime/display/BitmapData.h"
@@ -70,6 +71,7 @@ protected:
     {
         scene_.reset();
         MainView::reset();
+        UIGuidePage::reset();
         DataBaseOperator::recordDatas.reset();
         App::symbols.reset();
     }
@@ -133,10 +135,25 @@ TEST_F(MainSceneTest, TheFirstLoadRunsUnderAHeldOverlayThenTheMainScreenTakesOve
     EXPECT_TRUE(inScene("hair"));
     EXPECT_EQ(companionsInScene(), std::vector<std::string>{"wmocy_a000_v"});
     EXPECT_TRUE(App::motionEffectInfos);
+    EXPECT_FALSE(UIGuidePage::built()) << "no guide once it is done";
     // Outside a load the overlay is one flag again.
     MainView::addProgressBar();
     MainView::removeProgressBar();
     EXPECT_FALSE(MainView::progressBar());
+}
+
+TEST_F(MainSceneTest, WhileTheGuideIsPendingItsSecondPageFollowsTheFirstLoad)
+{
+    DataBaseOperator::recordDatas->front()["isGuide"] = true;
+    scene_ = std::make_unique<MainScene>();
+    ASSERT_TRUE(entered());
+    EXPECT_FALSE(UIGuidePage::built());
+    package_.advance(AvatarLoad::kEnterDelayMs);
+    auto guide = UIGuidePage::built();
+    ASSERT_TRUE(guide);
+    EXPECT_EQ(guide->page(), 2);
+    EXPECT_EQ(guide->parent(), stage_.get());
+    EXPECT_GT(stage_->indexOf(guide.get()), stage_->indexOf(MainView::uiMain().get()));
 }
 
 TEST_F(MainSceneTest, AnUnreadableMotionConfigurationKeepsTheOverlayAndStartsNoLoad)
