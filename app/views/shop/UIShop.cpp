@@ -40,6 +40,7 @@ struct UIShop::Request {
     std::uint64_t opening = 0;
     int code = 0;
     rt::ScopedConnection answered;
+    rt::ScopedConnection failed;
 };
 
 UIShop::UIShop()
@@ -227,6 +228,16 @@ void UIShop::send(std::shared_ptr<PHPComm> comm, int code, void (UIShop::*answer
             return;
         }
         (this->*answer)(r->comm->dataObj);
+    });
+    // No answer at all: the request is forgotten, and the photo tab's overlay must not lock the screen for good.
+    request->failed = request->comm->on(PHPComm::DATA_FAILED, [this, weak](rt::Event&) {
+        auto r = weak.lock();
+        if (!r)
+            return;
+        requests_.remove(r);
+        App::trace("UIShop: \"" + r->comm->command() + "\" got no answer; its list is not shown");
+        if (r->code == UIShopLabelContainer::PHOTO && r->opening == openings_ && labelType_ == r->code)
+            MainView::removeProgressBar();
     });
     requests_.push_back(request);
     request->comm->phpLoad();

@@ -34,6 +34,8 @@ class UIShopLabelContainer;
 // A list answer is used only while it belongs to the latest opening of the
 // tab still open: an answer of an earlier opening, or one that arrives after
 // the tab was left, is dropped, so the content area never holds two lists.
+// A face-list request that gets no answer at all takes the photo tab's
+// overlay away, so the screen does not stay locked.
 //
 // Made once by the main screen and kept for the run. Threads: the loop thread only.
 class UIShop : public rt::Sprite {

@@ -48,6 +48,7 @@ protected:
             seen.push_back({req.matches[1], fields});
             if (holdFirst && seen.size() == 1)
                 released.wait(lock, [this] { return !holdFirst; });
+            res.status = failing ? 500 : 200;
             res.set_content(R"({"status":"y","info":"","data":[]})", "text/html");
         });
         peer.start();
@@ -101,6 +102,7 @@ protected:
     std::condition_variable released;
     std::vector<std::pair<std::string, Fields>> seen;
     bool holdFirst = false;
+    bool failing = false;
 };
 
 // --- shop and its tab strip ------------------------------------------------------
@@ -193,6 +195,17 @@ TEST_F(MainScreenTest, OnlyTheAnswerOfTheLatestOpeningOfTheOpenTabIsUsed)
     release();
     awaitInFlight(0);
     EXPECT_NE(MainView::progressBar(), nullptr);
+}
+
+TEST_F(MainScreenTest, FaceListWithoutAnAnswerDoesNotLockTheScreen)
+{
+    App::isLogin = true;
+    failing = true;
+    auto main = mainScreen();
+    main->init();
+    ASSERT_NE(MainView::progressBar(), nullptr);
+    awaitInFlight(0);
+    EXPECT_EQ(MainView::progressBar(), nullptr);
 }
 
 TEST_F(MainScreenTest, GifTabAsksAGuestToSignInThroughTheMainScreen)
