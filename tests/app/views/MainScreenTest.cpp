@@ -186,6 +186,7 @@ TEST_F(MainScreenTest, OnlyTheAnswerOfTheLatestOpeningOfTheOpenTabIsUsed)
     holdFirst = true;
     auto main = mainScreen();
     main->init();  // the answer to this opening is held back ...
+    ASSERT_TRUE(rt::test::pumpUntil(driver.loop, [&] { return requests().size() == 1; }));
     main->init();  // ... while this one is answered
     awaitInFlight(1);
     EXPECT_EQ(MainView::progressBar(), nullptr);
