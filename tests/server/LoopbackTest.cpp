@@ -3,6 +3,13 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <regex>
@@ -60,6 +67,45 @@ bool waitFor(Condition condition) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// A loopback TCP connection to `port`, -1 when it cannot be made.
+int connectTo(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends `start`, then one more byte every 200 ms, like a peer that never finishes its
+// request, until the server answers or closes the connection. What the server sent,
+// or nothing when it did neither within ten seconds.
+std::optional<std::string> trickleUntilTheServerEnds(int port, const std::string& start) {
+    const int fd = connectTo(port);
+    if (fd < 0) return std::nullopt;
+    ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+    std::string answer;
+    std::optional<std::string> ended;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 200) == 0) {
+            if (::send(fd, "a", 1, MSG_NOSIGNAL) != 1) ended = answer;
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) answer.append(buffer, static_cast<std::size_t>(n));
+        if (n <= 0 || answer.find("\r\n\r\n") != std::string::npos) ended = answer;
+    }
+    ::close(fd);
+    return ended;
 }
 
 class Loopback : public ::testing::Test {
@@ -549,6 +595,85 @@ TEST_F(Loopback, ParallelUploadsFromSeveralClientsAllLandWithDistinctIds) {
         EXPECT_EQ(command("onSelectMakes", {{"uid", uids[c]}, {"limit", "12"}, {"p", "1"}})["data"].size(), std::size_t{kEach});
     }
     EXPECT_EQ(uploadedFiles().size(), std::size_t{4 * kClients * kEach});
+}
+
+TEST_F(Loopback, ARangeRequestIsAnsweredWithTheWholeFile) {
+    auto res = asset_->Get("/assets/w/model/wface_0001.m3d", {{"Range", "bytes=0-9"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(model_.size()));
+    EXPECT_EQ(res->body, model_);
+    EXPECT_FALSE(res->has_header("Content-Range"));
+}
+
+TEST_F(Loopback, AmbiguousOrUnreadableBodyLengthsAreRefused) {
+    const std::string head = "POST /App/getUid HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Content-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n";
+    struct Case {
+        const char* what;
+        std::string lengths;
+        int status;
+    };
+    const Case cases[] = {
+        {"one length", "Content-Length: 7\r\n", 200},
+        {"the same length twice", "Content-Length: 7\r\nContent-Length: 7\r\n", 200},
+        {"two lengths", "Content-Length: 5\r\nContent-Length: 7\r\n", 400},
+        {"not a number", "Content-Length: 7x\r\n", 400},
+        {"negative", "Content-Length: -7\r\n", 400},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(testing::rawHttpStatus(server_->appPort(), head + c.lengths + "\r\nmid=abc"), c.status) << c.what;
+}
+
+TEST_F(Loopback, AHugeDeclaredBodyIsRefusedBeforeItArrives) {
+    // The peer keeps sending, slowly, so only an answer on the head alone ends this.
+    const auto answer = trickleUntilTheServerEnds(
+        server_->appPort(), "POST /App/onSaveMake HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: application/octet-stream\r\nContent-Length: 1000000000000\r\n\r\n1");
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->starts_with("HTTP/1.1 200")) << *answer;
+    auto asset = trickleUntilTheServerEnds(server_->assetPort(),
+                                           "PUT /x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 99999999999\r\n\r\n");
+    ASSERT_TRUE(asset);
+    EXPECT_TRUE(asset->starts_with("HTTP/1.1 413")) << *asset;
+    EXPECT_GE(newGuest("still-served"), 1);
+}
+
+TEST_F(Loopback, APeerThatNeverFinishesItsRequestIsDropped) {
+    const auto ended =
+        trickleUntilTheServerEnds(server_->appPort(), "POST /App/getUid HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+    EXPECT_TRUE(ended);
+}
+
+TEST_F(Loopback, ANormalClientIsServedWhileSlowPeersHoldConnections) {
+    std::vector<int> peers;
+    for (int i = 0; i < 100; ++i) {
+        const int fd = connectTo(server_->appPort());
+        ASSERT_GE(fd, 0);
+        const std::string head = "POST /App/getUid HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+        ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+        peers.push_back(fd);
+    }
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::thread trickle([&] {
+        std::unique_lock lock(mutex);
+        while (!wake.wait_for(lock, std::chrono::milliseconds(200), [&] { return done; }))
+            for (int fd : peers) ::send(fd, "a", 1, MSG_NOSIGNAL);
+    });
+    httplib::Client normal("127.0.0.1", server_->appPort());
+    normal.set_read_timeout(4, 0);
+    auto res = normal.Post("/App/getUid", "mid=normal", "application/x-www-form-urlencoded");
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    wake.notify_all();
+    trickle.join();
+    for (int fd : peers) ::close(fd);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(json::parse(res->body)["status"], "y");
 }
 
 TEST_F(Loopback, TestHooksInjectFaultsAndResetTheStore) {
