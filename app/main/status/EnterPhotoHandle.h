@@ -23,7 +23,8 @@ public:
 private:
     void show();
 
-    MainScene& mainScene_;
+    // Kept for the photo flow, which hands the avatar back to the main scene.
+    [[maybe_unused]] MainScene& mainScene_;
     rt::ScopedConnection show_;
 };
 
