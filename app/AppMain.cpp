@@ -1,16 +1,21 @@
 #include "app/AppMain.h"
 
 #include "app/App.h"
+#include "app/AppProbes.h"
 #include "app/Settings.h"
 #include "app/ambrook/data/database/DataBaseOperator.h"
 #include "app/ambrook/display/GameView.h"
 
+#include "runtime/core/Log.h"
 #include "runtime/display/FontSetup.h"
 #include "runtime/display/Stage.h"
 #include "runtime/host/HeadlessHost.h"
+#include "runtime/host/ScriptDriver.h"
 #include "runtime/host/SdlHost.h"
 
+#include <fstream>
 #include <iostream>
+#include <mutex>
 
 namespace tovira {
 
@@ -49,8 +54,53 @@ int runOnHost(rt::Host& host, const Settings& settings, const RootMaker& makeRoo
     return code;
 }
 
+// Nothing can be drawn without the package's fonts and art.
+bool havePackage(const Settings& settings)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(settings.packageDir / "Public", ec))
+        return true;
+    std::cerr << "tovira: no package at " << settings.packageDir.string() << " (it has no Public/ folder)\n";
+    return false;
+}
+
+// The diagnostics of a scripted run in a file instead of stderr, while alive.
+class LogFile {
+public:
+    explicit LogFile(const std::optional<std::filesystem::path>& file)
+    {
+        if (!file)
+            return;
+        out_.open(*file, std::ios::trunc);
+        if (!out_) {
+            std::cerr << "tovira: cannot write the log " << file->string() << '\n';
+            return;
+        }
+        previous_ = rt::Log::setSink([this](std::string_view line) {
+            std::lock_guard lock(mutex_);
+            out_ << line << std::endl;
+        });
+        installed_ = true;
+    }
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+    ~LogFile()
+    {
+        if (installed_)
+            rt::Log::setSink(std::move(previous_));
+    }
+
+private:
+    std::mutex mutex_;
+    std::ofstream out_;
+    rt::Log::Sink previous_;
+    bool installed_ = false;
+};
+
 int runWindow(const Settings& settings, const RootMaker& makeRoot)
 {
+    if (!havePackage(settings))
+        return 1;
     rt::SdlHost::Options options;
     if (settings.screen)
         options.screen = {settings.screen->first, settings.screen->second};
@@ -65,18 +115,33 @@ int runWindow(const Settings& settings, const RootMaker& makeRoot)
 
 int runHeadless(const Settings& settings, const RootMaker& makeRoot)
 {
+    rt::ScriptDriver::Options options;
+    options.script = *settings.script;
+    options.out = settings.out;
+    options.io = settings.io == Settings::ScriptIo::Free ? rt::HeadlessHost::IoWait::Free
+                                                         : rt::HeadlessHost::IoWait::Settle;
+    options.settle = std::chrono::milliseconds(settings.settleMs);
+    if (settings.timeoutSeconds)
+        options.timeout = std::chrono::milliseconds(static_cast<long long>(*settings.timeoutSeconds * 1000));
+    rt::ScriptDriver driver(options);
+    registerAppProbes(driver);
+    std::string error;
+    if (!driver.load(&error)) {
+        std::cerr << error << '\n';
+        return rt::ScriptDriver::kSyntax;
+    }
+    if (!havePackage(settings))
+        return 1;
+    LogFile log(settings.logFile);
+
     const rt::ScreenSize screen =
         settings.screen ? rt::ScreenSize{settings.screen->first, settings.screen->second} : rt::ScreenSize{};
-    std::string error;
     auto host = rt::HeadlessHost::create(screen.width, screen.height, &error);
     if (!host) {
         std::cerr << "tovira: " << error << '\n';
         return 1;
     }
-    return runOnHost(*host, settings, makeRoot, [] {
-        std::cerr << "tovira: scripted runs are not available in this build\n";
-        return 1;
-    });
+    return runOnHost(*host, settings, makeRoot, [&] { return driver.run(*host); });
 }
 
 }  // namespace
@@ -91,11 +156,6 @@ int runApp(int argc, const char* const* argv, const RootMaker& makeRoot)
     }
     const Settings settings = std::move(parsed).value();
 
-    std::error_code ec;
-    if (!std::filesystem::is_directory(settings.packageDir / "Public", ec)) {
-        std::cerr << "tovira: no package at " << settings.packageDir.string() << " (it has no Public/ folder)\n";
-        return 1;
-    }
     rt::FontSetup::usePackage(settings.packageDir);
     return settings.headless ? runHeadless(settings, makeRoot) : runWindow(settings, makeRoot);
 }

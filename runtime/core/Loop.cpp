@@ -3,6 +3,7 @@
 #include "runtime/core/Guarded.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace rt {
 
@@ -13,7 +14,58 @@ struct TimerState {
     bool pending = true;
     std::function<void()> callback;
 };
+struct WorkBook {
+    mutable std::mutex mutex;
+    mutable std::condition_variable released;
+    std::uint64_t nextOrder = 1;
+    std::uint64_t releases = 0;
+    std::vector<WorkInFlight> inFlight;  // by order
+
+    std::uint64_t issued() const
+    {
+        std::lock_guard lock(mutex);
+        return nextOrder;
+    }
+
+    void release(std::uint64_t order)
+    {
+        {
+            std::lock_guard lock(mutex);
+            const auto it = std::find_if(inFlight.begin(), inFlight.end(),
+                                         [order](const WorkInFlight& w) { return w.order == order; });
+            if (it == inFlight.end())
+                return;
+            inFlight.erase(it);
+            ++releases;
+        }
+        released.notify_all();
+    }
+};
+
 }  // namespace detail
+
+WorkToken::WorkToken(WorkToken&& other) noexcept
+    : book_(std::move(other.book_)), order_(std::exchange(other.order_, 0))
+{
+}
+
+WorkToken& WorkToken::operator=(WorkToken&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        book_ = std::move(other.book_);
+        order_ = std::exchange(other.order_, 0);
+    }
+    return *this;
+}
+
+WorkToken::~WorkToken() { release(); }
+
+void WorkToken::release() const
+{
+    if (book_)
+        book_->release(order_);
+}
 
 void TimerHandle::cancel()
 {
@@ -38,7 +90,7 @@ bool Loop::TimerOrder::operator()(const std::shared_ptr<detail::TimerState>& a,
     return a->seq > b->seq;
 }
 
-Loop::Loop(Clock& clock) : clock_(clock) {}
+Loop::Loop(Clock& clock) : clock_(clock), work_(std::make_shared<detail::WorkBook>()) {}
 
 Loop::~Loop()
 {
@@ -57,13 +109,42 @@ TimerHandle Loop::setTimeout(double ms, std::function<void()> callback)
     return TimerHandle(state);
 }
 
-void Loop::post(std::function<void()> work)
+void Loop::post(std::function<void()> work) { enqueue(work_->issued(), std::move(work)); }
+
+void Loop::post(std::function<void()> work, const WorkToken& token)
+{
+    enqueue(token.order() ? token.order() : work_->issued(), std::move(work));
+}
+
+void Loop::enqueue(std::uint64_t order, std::function<void()> work)
 {
     {
         std::lock_guard lock(postedMutex_);
-        posted_.push_back(std::move(work));
+        posted_.push_back({order, std::move(work)});
     }
     postedCv_.notify_one();
+}
+
+WorkToken Loop::beginWork(std::string what)
+{
+    std::lock_guard lock(work_->mutex);
+    const std::uint64_t order = work_->nextOrder++;
+    work_->inFlight.push_back({order, std::move(what), std::chrono::steady_clock::now()});
+    return WorkToken(work_, order);
+}
+
+std::vector<WorkInFlight> Loop::workInFlight(std::uint64_t* releases) const
+{
+    std::lock_guard lock(work_->mutex);
+    if (releases)
+        *releases = work_->releases;
+    return work_->inFlight;
+}
+
+bool Loop::waitForWorkReleased(std::uint64_t releases, std::chrono::steady_clock::time_point until) const
+{
+    std::unique_lock lock(work_->mutex);
+    return work_->released.wait_until(lock, until, [&] { return work_->releases > releases; });
 }
 
 Connection Loop::onFrame(std::function<void()> callback)
@@ -104,13 +185,16 @@ void Loop::runDueTimers()
 
 std::size_t Loop::runPosted()
 {
-    std::deque<std::function<void()>> batch;
+    std::deque<Posted> batch;
     {
         std::lock_guard lock(postedMutex_);
         batch.swap(posted_);
     }
-    for (auto& work : batch)
-        runGuarded("loop: a posted job", work);
+    if (runInIssueOrder_)
+        std::stable_sort(batch.begin(), batch.end(),
+                         [](const Posted& a, const Posted& b) { return a.order < b.order; });
+    for (auto& posted : batch)
+        runGuarded("loop: a posted job", posted.work);
     return batch.size();
 }
 

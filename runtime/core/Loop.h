@@ -11,13 +11,50 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace rt {
 
 namespace detail {
 struct TimerState;
-}
+struct WorkBook;
+}  // namespace detail
+
+// One asynchronous operation in flight, as counted by Loop::beginWork: held
+// from the moment the operation starts until its completion has been posted
+// (or it was abandoned). Releasing is idempotent and safe from any thread, also
+// after the loop is gone; destroying the token releases it. Movable only.
+class WorkToken {
+public:
+    WorkToken() = default;
+    WorkToken(WorkToken&& other) noexcept;
+    WorkToken& operator=(WorkToken&& other) noexcept;
+    WorkToken(const WorkToken&) = delete;
+    WorkToken& operator=(const WorkToken&) = delete;
+    ~WorkToken();
+
+    void release() const;
+    // Issue order: later operations have larger numbers; 0 for an empty token.
+    std::uint64_t order() const { return order_; }
+
+private:
+    friend class Loop;
+    WorkToken(std::shared_ptr<detail::WorkBook> book, std::uint64_t order)
+        : book_(std::move(book)), order_(order)
+    {
+    }
+
+    std::shared_ptr<detail::WorkBook> book_;
+    std::uint64_t order_ = 0;
+};
+
+// An operation in flight as the loop sees it.
+struct WorkInFlight {
+    std::uint64_t order = 0;
+    std::string what;  // e.g. "GET http://host/x"
+    std::chrono::steady_clock::time_point started;
+};
 
 // A one-shot timer as returned by Loop::setTimeout. Copyable; cancel() is safe
 // at any time, also after the timer fired or the loop is gone.
@@ -60,6 +97,22 @@ public:
 
     // Queues work for the loop thread; FIFO.
     void post(std::function<void()> work);
+    // The same, for the completion (or progress) of the operation that holds
+    // `token`; posting does not release the token, so post before releasing.
+    void post(std::function<void()> work, const WorkToken& token);
+
+    // Counts an asynchronous operation as in flight until the token is released.
+    WorkToken beginWork(std::string what);
+    // The operations in flight now, oldest first, and in `releases` how many
+    // tokens were released so far. Any thread.
+    std::vector<WorkInFlight> workInFlight(std::uint64_t* releases = nullptr) const;
+    // Blocks until more than `releases` tokens were released or `until` passes;
+    // false on the time-out. Any thread.
+    bool waitForWorkReleased(std::uint64_t releases, std::chrono::steady_clock::time_point until) const;
+    // When on, each runPosted() runs its batch in the issue order of the
+    // operations the completions belong to (work posted without a token counts
+    // as issued when it was posted), instead of the order of arrival.
+    void setRunInIssueOrder(bool on) { runInIssueOrder_ = on; }
 
     // Called once per display frame, in the order connected.
     Connection onFrame(std::function<void()> callback);
@@ -92,9 +145,17 @@ private:
     std::uint64_t nextTimerSeq_ = 0;
     Signal<> frame_;
 
+    struct Posted {
+        std::uint64_t order;
+        std::function<void()> work;
+    };
+    void enqueue(std::uint64_t order, std::function<void()> work);
+
     mutable std::mutex postedMutex_;
     std::condition_variable postedCv_;
-    std::deque<std::function<void()>> posted_;
+    std::deque<Posted> posted_;
+    std::shared_ptr<detail::WorkBook> work_;
+    bool runInIssueOrder_ = false;
 
     bool exitRequested_ = false;
     int exitCode_ = 0;

@@ -1,7 +1,7 @@
 #include "runtime/host/HeadlessHost.h"
 
 #include "runtime/core/Guarded.h"
-
+#include "runtime/core/Log.h"
 #include "runtime/display/KeyboardEvent.h"
 #include "runtime/display/Stage.h"
 #include "runtime/media/ImageCodec.h"
@@ -34,8 +34,50 @@ HeadlessHost::HeadlessHost(std::unique_ptr<ManualClock> clock, std::unique_ptr<G
 {
 }
 
+void HeadlessHost::setIoWait(IoWait mode, std::chrono::milliseconds stallAfter)
+{
+    ioWait_ = mode;
+    stallAfter_ = stallAfter;
+    loop().setRunInIssueOrder(mode == IoWait::Settle);
+}
+
+void HeadlessHost::waitForIo()
+{
+    if (ioWait_ == IoWait::Free) {
+        if (!loop().workInFlight().empty() && !loop().hasPosted())
+            loop().waitForPosted(std::chrono::milliseconds(2));
+        return;
+    }
+    if (ioWait_ != IoWait::Settle)
+        return;
+    for (;;) {
+        std::uint64_t releases = 0;
+        const std::vector<WorkInFlight> inFlight = loop().workInFlight(&releases);
+        const auto now = std::chrono::steady_clock::now();
+        std::optional<std::chrono::steady_clock::time_point> nextStall;
+        std::set<std::uint64_t> stillStalled;
+        for (const WorkInFlight& work : inFlight) {
+            const auto stallAt = work.started + stallAfter_;
+            if (stalled_.count(work.order) || now >= stallAt) {
+                if (!stalled_.count(work.order))
+                    Log::write("settle: " + work.what + " stalled after " + std::to_string(stallAfter_.count())
+                               + " ms");
+                stillStalled.insert(work.order);
+                continue;
+            }
+            if (!nextStall || stallAt < *nextStall)
+                nextStall = stallAt;
+        }
+        stalled_ = std::move(stillStalled);
+        if (!nextStall)
+            return;
+        loop().waitForWorkReleased(releases, *nextStall);
+    }
+}
+
 void HeadlessHost::frame()
 {
+    waitForIo();
     ++frames_;
     // Computed from the frame count so that whole seconds land on whole milliseconds.
     double next = startMs_ + static_cast<double>(frames_) * 1000.0 / kFramesPerSecond;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,19 @@ class HeadlessHost final : public Host {
 public:
     // Null, with the reason, when no GL context can be made.
     static std::unique_ptr<HeadlessHost> create(int widthPx, int heightPx, std::string* error = nullptr);
+
+    // How each frame waits, in real time, for asynchronous work (HTTP, files,
+    // SQL) before it starts:
+    // - None (the default): not at all;
+    // - Settle: until every operation issued so far has posted its completion,
+    //   and those completions run in the order their operations were issued;
+    //   an operation older than `stallAfter` is logged once ("settle: GET ...
+    //   stalled after 2000 ms") and no longer waited for;
+    // - Free: at most 2 ms for a completion while work is in flight, so answers
+    //   run in the order they arrive.
+    enum class IoWait { None, Settle, Free };
+    void setIoWait(IoWait mode, std::chrono::milliseconds stallAfter = std::chrono::milliseconds(2000));
+    IoWait ioWait() const { return ioWait_; }
 
     // Moving it on by hand is allowed: the next frame comes one frame after it.
     ManualClock& manualClock() { return clock_; }
@@ -63,6 +77,11 @@ private:
     HeadlessHost(std::unique_ptr<ManualClock> clock, std::unique_ptr<GlContext> gl, int widthPx, int heightPx);
 
     void inject(std::function<void(Stage&)> input);
+    void waitForIo();
+
+    IoWait ioWait_ = IoWait::None;
+    std::chrono::milliseconds stallAfter_{2000};
+    std::set<std::uint64_t> stalled_;  // operations no longer waited for, by issue order
 
     ManualClock& clock_;
     std::uint64_t frames_ = 0;

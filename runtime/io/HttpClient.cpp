@@ -23,6 +23,8 @@ struct HttpTransferState {
     // object that owns it) is not destroyed while it runs.
     std::shared_ptr<HttpCallbacks> callbacks;
     std::function<void()> wake;  // asks the worker to notice a close()
+    // In flight on the loop from send until the last callback is posted or close().
+    WorkToken token;
 
     // Worker thread only.
     HttpRequest request;
@@ -45,6 +47,7 @@ void HttpTransfer::close()
         return;
     state_->closed = true;
     state_->callbacks.reset();
+    state_->token.release();
     if (state_->wake)
         state_->wake();
 }
@@ -106,8 +109,13 @@ struct HttpClient::Worker {
         }
         curl_multi_wakeup(multi);
         thread.join();
-        for (auto& s : active)
+        // Abandoned transfers are no longer in flight, whoever still holds a handle.
+        for (auto& s : active) {
             release(*s);
+            s->token.release();
+        }
+        for (auto& s : incoming)
+            s->token.release();
         curl_multi_cleanup(multi);
     }
 
@@ -231,6 +239,7 @@ struct HttpClient::Worker {
     {
         if (!s)
             return;
+        const HttpTransferState& state = *s;
         loop.post([alive = alive, s = std::move(s), f = std::move(f), last] {
             if (!*alive || s->closed || s->finished)
                 return;
@@ -243,7 +252,9 @@ struct HttpClient::Worker {
             }
             if (callbacks)
                 f(*callbacks);
-        });
+        }, state.token);
+        if (last)
+            state.token.release();
     }
 
     void fail(const std::shared_ptr<HttpTransferState>& s, HttpError error)
@@ -326,6 +337,10 @@ HttpClient::~HttpClient() = default;
 HttpTransfer HttpClient::send(HttpRequest request, HttpCallbacks callbacks)
 {
     auto state = std::make_shared<HttpTransferState>();
+    // The query may carry what a log should not: the operation is named without it.
+    const std::string& url = request.url;
+    state->token = worker_->loop.beginWork(std::string(request.method == HttpMethod::Post ? "POST " : "GET ")
+                                           + url.substr(0, url.find('?')));
     state->request = std::move(request);
     state->callbacks = std::make_shared<HttpCallbacks>(std::move(callbacks));
     // The worker outlives no transfer handle's close(): after the client is

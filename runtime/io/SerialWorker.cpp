@@ -9,21 +9,26 @@ SerialWorker::SerialWorker(Loop& loop) : loop_(loop), thread_([this] { run(); })
 
 SerialWorker::~SerialWorker() { stop(); }
 
-void SerialWorker::push(std::function<void()> job)
+void SerialWorker::push(std::function<void()> job, std::string what)
 {
+    WorkToken token = loop_.beginWork(std::move(what));
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
+        jobs_.push_back({std::move(job), std::move(token)});
     }
     cv_.notify_one();
 }
 
 void SerialWorker::deliver(std::function<void()> completion)
 {
-    loop_.post([alive = alive_, completion = std::move(completion)] {
+    auto work = [alive = alive_, completion = std::move(completion)] {
         if (*alive)
             completion();
-    });
+    };
+    if (running_)
+        loop_.post(std::move(work), *running_);
+    else
+        loop_.post(std::move(work));
 }
 
 void SerialWorker::stop()
@@ -42,7 +47,7 @@ void SerialWorker::stop()
 void SerialWorker::run()
 {
     for (;;) {
-        std::function<void()> job;
+        Job job;
         {
             std::unique_lock lock(mutex_);
             cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
@@ -52,7 +57,11 @@ void SerialWorker::run()
             jobs_.pop_front();
         }
         // A bare job has nobody to report to; the thread must still go on.
-        runGuarded("worker: a job", job);
+        running_ = &job.token;
+        runGuarded("worker: a job", job.run);
+        running_ = nullptr;
+        // Released only now, so that what the job delivered is already posted.
+        job.token.release();
     }
 }
 

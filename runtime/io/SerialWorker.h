@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/core/Loop.h"
 #include "runtime/io/Result.h"
 
 #include <condition_variable>
@@ -12,12 +13,13 @@
 
 namespace rt {
 
-class Loop;
-
 // One thread that runs jobs in the order they were pushed and hands their
 // completions to the loop. stop() (also run by the destructor) finishes every job
 // already pushed, then joins; completions that reach the loop after that are
 // dropped, so an owner that died is never called back.
+//
+// Each job counts as work in flight on the loop (named `what`) from its push
+// until it has run, so its completion is posted before it stops counting.
 //
 // Threads: push() and stop() from the loop thread; deliver() from the jobs.
 class SerialWorker {
@@ -27,7 +29,7 @@ public:
     SerialWorker& operator=(const SerialWorker&) = delete;
     ~SerialWorker();
 
-    void push(std::function<void()> job);
+    void push(std::function<void()> job, std::string what = "work");
     void deliver(std::function<void()> completion);
     void stop();
 
@@ -37,6 +39,7 @@ public:
     template <class T, class Work>
     void pushResult(std::string what, Work work, std::function<void(Result<T>)> done)
     {
+        std::string name = what;
         push([this, what = std::move(what), work = std::move(work), done = std::move(done)]() mutable {
             std::shared_ptr<Result<T>> result;
             std::string why;
@@ -44,7 +47,7 @@ public:
                 result = std::make_shared<Result<T>>(IoError{what + " failed", why});
             if (done)
                 deliver([done = std::move(done), result] { done(std::move(*result)); });
-        });
+        }, std::move(name));
     }
 
 private:
@@ -57,7 +60,12 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::deque<std::function<void()>> jobs_;
+    struct Job {
+        std::function<void()> run;
+        WorkToken token;
+    };
+    std::deque<Job> jobs_;
+    const WorkToken* running_ = nullptr;  // worker thread only: the job that runs now
     bool stopping_ = false;
     std::thread thread_;  // last: starts once everything above exists
 };

@@ -1,0 +1,141 @@
+#include "app/AppProbes.h"
+
+#include "app/App.h"
+#include "app/ambrook/data/database/DataBaseOperator.h"
+
+#include "runtime/display/Stage.h"
+#include "runtime/host/ScriptDriver.h"
+#include "runtime/scene3d/Camera.h"
+#include "runtime/scene3d/Mesh.h"
+#include "runtime/scene3d/Scene.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tovira {
+
+namespace {
+
+nlohmann::json text(const std::optional<std::string>& v) { return v ? nlohmann::json(*v) : nlohmann::json(nullptr); }
+
+std::string hexColour(std::uint32_t rgb)
+{
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "#%06X", rgb & 0xFFFFFFu);
+    return buffer;
+}
+
+std::uint32_t packColour(const glm::vec3& c)
+{
+    const auto channel = [](float v) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
+    return channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
+}
+
+nlohmann::json roleJson(const RoleVO& r)
+{
+    return {
+        {"sex", text(r.sex)},         {"hair", text(r.hair)},   {"face", text(r.face)},
+        {"glasses", text(r.glasses)}, {"body", text(r.body)},   {"yifu", text(r.yifu)},
+        {"kuzi", text(r.kuzi)},       {"suit", text(r.suit)},   {"shoe", text(r.shoe)},
+        {"motion", text(r.motion)},   {"bg", text(r.bg)},       {"realFace", text(r.realFace)},
+        {"defaultfaceTexture", text(r.defaultfaceTexture)},
+    };
+}
+
+bool inside(const rt::Node* node, const rt::Node* ancestor)
+{
+    for (const rt::Node* n = node; n; n = n->parent())
+        if (n == ancestor)
+            return true;
+    return false;
+}
+
+// Model roots whose names end in "_v", not looking inside one.
+void companions(const rt::Node& node, nlohmann::json& out)
+{
+    for (const auto& child : node.children()) {
+        const std::string& name = child->name();
+        if (name.size() >= 2 && name.compare(name.size() - 2, 2, "_v") == 0)
+            out.push_back(name);
+        else
+            companions(*child, out);
+    }
+}
+
+}  // namespace
+
+nlohmann::json recordProbe()
+{
+    const auto& rows = DataBaseOperator::recordDatas;
+    if (!rows || rows->empty())
+        return nullptr;
+    nlohmann::json row = rows->front();
+    if (row.is_object() && row.contains("password")) {
+        const nlohmann::json& p = row["password"];
+        row["password"] = p.is_string() && !p.get_ref<const std::string&>().empty() ? "<set>" : "";
+    }
+    return row;
+}
+
+nlohmann::json appProbe()
+{
+    nlohmann::json j;
+    j["sex"] = text(App::sex);
+    j["isLogin"] = App::isLogin;
+    j["loginState"] = App::loginState;
+    j["faceMode"] = App::faceMode;
+    j["deviceID"] = text(App::deviceID);
+    j["me_info"] = App::me_info ? roleJson(*App::me_info) : nlohmann::json(nullptr);
+    j["motionNow"] = App::motionNow ? nlohmann::json(App::motionNow->id) : nlohmann::json(nullptr);
+
+    nlohmann::json bodys = nlohmann::json::object();
+    nlohmann::json inScene = nlohmann::json::object();
+    for (const auto& [key, node] : App::bodys) {
+        bodys[key] = node ? nlohmann::json(node->name()) : nlohmann::json(nullptr);
+        inScene[key] = node && App::scene && inside(node.get(), App::scene.get());
+    }
+    j["bodys"] = bodys;
+    j["inScene"] = inScene;
+    nlohmann::json found = nlohmann::json::array();
+    if (App::scene)
+        companions(*App::scene, found);
+    j["companions"] = found;
+
+    j["bodyRotationEnabled"] = App::bodyRotationEnabled;
+    j["motionSynchroEnabled"] = App::motionSynchroEnabled;
+    j["isInMotion"] = App::isInMotion;
+    j["clockFrame"] = App::mesh ? nlohmann::json(App::mesh->currentFrame()) : nlohmann::json(nullptr);
+
+    j["cameraYaw"] = nullptr;
+    j["viewport"] = nullptr;
+    j["clearColor"] = nullptr;
+    if (App::scene) {
+        if (const auto& camera = App::scene->camera()) {
+            // The camera's x axis in the world gives its turn about +Y.
+            const glm::mat4 m = camera->worldMatrix();
+            j["cameraYaw"] = std::atan2(-m[0].z, m[0].x) * 180.0 / M_PI;
+        }
+        const rt::RectI v = App::scene->viewport();
+        j["viewport"] = {v.x, v.y, v.width, v.height};
+        j["clearColor"] = hexColour(packColour(App::scene->clearColor()));
+    }
+    j["stageColor"] = App::stage ? nlohmann::json(hexColour(App::stage->color())) : nlohmann::json(nullptr);
+
+    // Owned by screens that fill them in as they arrive.
+    j["overlay"] = nullptr;
+    j["gifOverlay"] = nullptr;
+    j["guidePage"] = nullptr;
+    j["shop"] = {{"labelType", nullptr}};
+    j["exitArmed"] = nullptr;
+    return j;
+}
+
+void registerAppProbes(rt::ScriptDriver& driver)
+{
+    driver.addProbe("record", &recordProbe);
+    driver.addProbe("app", &appProbe);
+}
+
+}  // namespace tovira
