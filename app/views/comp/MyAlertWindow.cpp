@@ -16,6 +16,7 @@ MyAlertWindow::MyAlertWindow(std::string text, int type) : text_(std::move(text)
         throw std::invalid_argument("MyAlertWindow: type " + std::to_string(type_) + " is not a box type (only 1)");
     setName("MyAlertWindow");
     art_ = Theme::symbol("AlertWindow");
+    art_->setName("AlertWindow");
     art_->gotoAndStop(Theme::frame());
     addChild(art_);
     added_ = on("addedToStage", [this](rt::Event&) {

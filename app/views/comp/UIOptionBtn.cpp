@@ -29,6 +29,7 @@ UIOptionBtn::UIOptionBtn(int type, std::optional<rt::Point> target)
 {
     setName("UIOptionBtn");
     setMouseChildren(false);
+    art_->setName("BtnPersonal");
     addChild(art_);
     changeUI();
     tap_ = on("click", [this](rt::Event&) { onTap(); });
