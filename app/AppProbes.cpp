@@ -2,6 +2,10 @@
 
 #include "app/App.h"
 #include "app/ambrook/data/database/DataBaseOperator.h"
+#include "app/views/MainView.h"
+#include "app/views/UIMain.h"
+#include "app/views/comp/PrograssLoading.h"
+#include "app/views/shop/UIShop.h"
 
 #include "runtime/display/Stage.h"
 #include "runtime/host/ScriptDriver.h"
@@ -124,10 +128,12 @@ nlohmann::json appProbe()
     j["stageColor"] = App::stage ? nlohmann::json(hexColour(App::stage->color())) : nlohmann::json(nullptr);
 
     // Owned by screens that fill them in as they arrive.
-    j["overlay"] = nullptr;
-    j["gifOverlay"] = nullptr;
+    const auto onStage = [](const auto& o) { return o && o->stage() != nullptr; };
+    j["overlay"] = onStage(MainView::progressBar());
+    j["gifOverlay"] = onStage(MainView::gifProgressBar());
     j["guidePage"] = nullptr;
-    j["shop"] = {{"labelType", nullptr}};
+    const auto main = MainView::uiMain();
+    j["shop"] = {{"labelType", main ? nlohmann::json(main->shop().labelType()) : nlohmann::json(nullptr)}};
     j["exitArmed"] = nullptr;
     return j;
 }

@@ -1,6 +1,8 @@
 #include "tests/app/views/ViewsFixture.h"
 
+#include "app/AppProbes.h"
 #include "app/views/MainView.h"
+#include "app/views/shop/UIShop.h"
 #include "app/views/UIMain.h"
 #include "app/views/UIStartPage.h"
 #include "app/views/comp/MyAlertWindow.h"
@@ -317,6 +319,25 @@ TEST_F(ViewsTest, MainScreenCallsBeforeTheMainScreenExistsDoNothing)
     MainView::removeGIFProgressBar();
     EXPECT_EQ(MainView::uiMain(), nullptr);
     EXPECT_EQ(driver.stage->numChildren(), 0);
+}
+
+TEST_F(ViewsTest, AppProbeShowsTheOverlaysAndTheOpenTab)
+{
+    nlohmann::json probe = appProbe();
+    EXPECT_EQ(probe["overlay"], false);
+    EXPECT_EQ(probe["gifOverlay"], false);
+    EXPECT_TRUE(probe["shop"]["labelType"].is_null());
+
+    MainView::addMainUI();
+    MainView::addProgressBar();
+    MainView::addGIFProgressBar();
+    MainView::uiMain()->shop().showShop(9);
+    probe = appProbe();
+    EXPECT_EQ(probe["gifOverlay"], true);
+    EXPECT_EQ(probe["shop"]["labelType"], 9);
+    EXPECT_EQ(probe["overlay"], false) << "the shoes tab took the overlay away";
+    MainView::addProgressBar();
+    EXPECT_EQ(appProbe()["overlay"], true);
 }
 
 // --- main screen -----------------------------------------------------------------
