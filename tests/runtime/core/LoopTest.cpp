@@ -147,6 +147,52 @@ TEST_F(LoopFixture, ExitRequestKeepsItsCode)
     EXPECT_EQ(loop.exitCode(), 3);
 }
 
+TEST_F(LoopFixture, WorkInFlightCountsFromBeginUntilReleaseFromAnyThread)
+{
+    rt::WorkToken a = loop.beginWork("GET http://a/x");
+    rt::WorkToken b = loop.beginWork("read f");
+    EXPECT_LT(a.order(), b.order());
+    std::uint64_t releases = 0;
+    auto inFlight = loop.workInFlight(&releases);
+    ASSERT_EQ(inFlight.size(), 2u);
+    EXPECT_EQ(inFlight[0].what, "GET http://a/x");
+
+    std::thread worker([&] {
+        loop.post([] {}, a);
+        a.release();
+        a.release();  // idempotent
+    });
+    EXPECT_TRUE(loop.waitForWorkReleased(releases, std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+    worker.join();
+    EXPECT_EQ(loop.workInFlight().size(), 1u);
+    {
+        rt::WorkToken moved = std::move(b);
+        EXPECT_EQ(b.order(), 0u);
+    }
+    EXPECT_TRUE(loop.workInFlight().empty()) << "a destroyed token is released";
+    EXPECT_FALSE(loop.waitForWorkReleased(loop.workInFlight().size() + 2, std::chrono::steady_clock::now()));
+}
+
+TEST_F(LoopFixture, InIssueOrderCompletionsRunByTheirOperationsOrder)
+{
+    for (const bool inIssueOrder : {false, true}) {
+        loop.setRunInIssueOrder(inIssueOrder);
+        std::vector<std::string> ran;
+        rt::WorkToken first = loop.beginWork("first");
+        rt::WorkToken second = loop.beginWork("second");
+        // The second answer arrives first, with a progress report of the first before it.
+        loop.post([&] { ran.push_back("second done"); }, second);
+        loop.post([&] { ran.push_back("first progress"); }, first);
+        loop.post([&] { ran.push_back("plain"); });
+        loop.post([&] { ran.push_back("first done"); }, first);
+        loop.runPosted();
+        const std::vector<std::string> expected =
+            inIssueOrder ? std::vector<std::string>{"first progress", "first done", "second done", "plain"}
+                         : std::vector<std::string>{"second done", "first progress", "plain", "first done"};
+        EXPECT_EQ(ran, expected) << inIssueOrder;
+    }
+}
+
 TEST(ManualClockTest, RefusesToGoBack)
 {
     rt::ManualClock clock(10);

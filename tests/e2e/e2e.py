@@ -1,0 +1,147 @@
+"""What an end-to-end scenario's check sees: the run, the server, the files.
+
+Standard library only. A scenario is `NAME.tvs` (the script) beside `NAME.py`,
+which defines `check(ctx)` and may define `ARGS` (extra flags for the app),
+`EXIT` (the expected exit code, default 0) and `setup(ctx)` (runs after the
+server started, before the app: arm faults, seed files).
+"""
+
+import json
+import os
+import sqlite3
+import struct
+import urllib.request
+import zlib
+
+
+class Server:
+    """The scenario's own tovira-server, started with --test-hooks."""
+
+    def __init__(self, site_root, asset_base):
+        self.site_root = site_root
+        self.asset_base = asset_base
+
+    def get(self, path):
+        with urllib.request.urlopen(self.site_root + path, timeout=10) as answer:
+            return answer.read()
+
+    def post_json(self, path, value):
+        request = urllib.request.Request(self.site_root + path, data=json.dumps(value).encode(),
+                                         headers={"Content-Type": "application/json"}, method="POST")
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            return json.loads(answer.read() or b"null")
+
+    def state(self):
+        """GET __test/state: the server's tables (no password verifiers)."""
+        return json.loads(self.get("__test/state"))
+
+    def fault(self, target, mode, ms=0, info="", times=1):
+        """Arms a fault (see server/README.md)."""
+        return self.post_json("__test/fault", {"target": target, "mode": mode, "ms": ms, "info": info,
+                                               "times": times})
+
+
+class Png:
+    """A decoded 8-bit RGB or RGBA PNG (what the driver writes), pixels by (x, y)."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            data = f.read()
+        if data[:8] != b"\x89PNG\r\n\x1a\n":
+            raise ValueError(path + " is not a PNG")
+        pos, idat = 8, b""
+        while pos < len(data):
+            length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+            body = data[pos + 8:pos + 8 + length]
+            if kind == b"IHDR":
+                self.width, self.height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+                if depth != 8 or colour not in (2, 6) or interlace:
+                    raise ValueError(path + ": only 8-bit RGB/RGBA without interlace")
+                self.channels = 4 if colour == 6 else 3
+            elif kind == b"IDAT":
+                idat += body
+            pos += 12 + length
+        raw = zlib.decompress(idat)
+        stride = self.width * self.channels
+        rows, previous = [], bytearray(stride)
+        for y in range(self.height):
+            start = y * (stride + 1)
+            kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+            for i in range(stride):
+                left = line[i - self.channels] if i >= self.channels else 0
+                up = previous[i]
+                corner = previous[i - self.channels] if i >= self.channels else 0
+                if kind == 1:
+                    line[i] = (line[i] + left) & 0xFF
+                elif kind == 2:
+                    line[i] = (line[i] + up) & 0xFF
+                elif kind == 3:
+                    line[i] = (line[i] + (left + up) // 2) & 0xFF
+                elif kind == 4:
+                    p = left + up - corner
+                    pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                    line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+            rows.append(bytes(line))
+            previous = line
+        self.rows = rows
+
+    def pixel(self, x, y):
+        """(r, g, b) at screen pixel (x, y), top-left origin."""
+        at = x * self.channels
+        return tuple(self.rows[y][at:at + 3])
+
+    def near(self, x, y, rgb, tolerance=8):
+        """Whether the pixel is within `tolerance` of "#RRGGBB" (or an (r, g, b) tuple) in every channel."""
+        if isinstance(rgb, str):
+            rgb = tuple(int(rgb.lstrip("#")[i:i + 2], 16) for i in (0, 2, 4))
+        return all(abs(a - b) <= tolerance for a, b in zip(self.pixel(x, y), rgb))
+
+
+class Context:
+    """One scenario's run: `server`, `home`, `out`, and after the app ran `code`, `stdout`, `stderr`."""
+
+    def __init__(self, name, server, home, out):
+        self.name = name
+        self.server = server
+        self.home = home
+        self.out = out
+        self.code = None
+        self.stdout = ""
+        self.stderr = ""
+
+    def path(self, relative):
+        return os.path.join(self.out, relative)
+
+    def json(self, relative):
+        """A JSON file the script dumped (relative to the output folder)."""
+        with open(self.path(relative), encoding="utf-8") as f:
+            return json.load(f)
+
+    def png(self, relative):
+        return Png(self.path(relative))
+
+    def record(self, stem="AppQelu"):
+        """The rows of the local record (documents/<stem>.db, table Record) as dicts; [] without the file."""
+        db = os.path.join(self.home, "documents", stem + ".db")
+        if not os.path.exists(db):
+            return []
+        connection = sqlite3.connect("file:" + db + "?mode=ro", uri=True)
+        try:
+            connection.row_factory = sqlite3.Row
+            return [dict(row) for row in connection.execute("SELECT * FROM Record ORDER BY Id")]
+        finally:
+            connection.close()
+
+    def outbox(self, folder="outbox"):
+        """What the app handed to the messenger: the files of the first folder named `folder` under the
+        home, oldest first, as (name, bytes); [] when there is none."""
+        for root, dirs, _ in os.walk(self.home):
+            if folder in dirs:
+                where = os.path.join(root, folder)
+                names = sorted(os.listdir(where), key=lambda n: (os.path.getmtime(os.path.join(where, n)), n))
+                result = []
+                for n in names:
+                    with open(os.path.join(where, n), "rb") as f:
+                        result.append((n, f.read()))
+                return result
+        return []
