@@ -11,3 +11,8 @@ target_compile_definitions(test_app_driver PRIVATE
   TOVIRA_DRIVER_TEST_APP="$<TARGET_FILE:tovira_driver_test_app>"
   TOVIRA_SERVER_BINARY="$<TARGET_FILE:tovira-server>")
 add_dependencies(test_app_driver tovira_driver_test_app tovira-server)
+
+tovira_add_test(NAME test_app_main
+  SOURCES driver/AppMainTest.cpp
+  LIBS tovira_app_main
+  LABELS gl)
