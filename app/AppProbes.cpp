@@ -61,7 +61,7 @@ void companions(const rt::Node& node, nlohmann::json& out)
 {
     for (const auto& child : node.children()) {
         const std::string& name = child->name();
-        if (name.size() >= 2 && name.compare(name.size() - 2, 2, "_v") == 0)
+        if (child->isModelRoot() && name.size() >= 2 && name.compare(name.size() - 2, 2, "_v") == 0)
             out.push_back(name);
         else
             companions(*child, out);
@@ -96,7 +96,10 @@ nlohmann::json appProbe()
 
     nlohmann::json bodys = nlohmann::json::object();
     nlohmann::json inScene = nlohmann::json::object();
-    for (const auto& [key, node] : App::bodys) {
+    // Every part key, also the ones no load has used yet.
+    for (const char* key : {"facePlane", "face", "hair", "yifu", "kuzi", "suit", "shoe"}) {
+        auto it = App::bodys.find(key);
+        const std::shared_ptr<rt::Node> node = it == App::bodys.end() ? nullptr : it->second;
         bodys[key] = node ? nlohmann::json(node->name()) : nlohmann::json(nullptr);
         inScene[key] = node && App::scene && inside(node.get(), App::scene.get());
     }

@@ -3,7 +3,7 @@
 tovira_add_test(NAME test_app_scene
   SOURCES scene/AvatarLoadTest.cpp scene/MainSceneTest.cpp scene/SceneSyncTest.cpp scene/AvatarPackage.cpp
           ${CMAKE_SOURCE_DIR}/tests/runtime/scene3d/GlbFixture.cpp
-  LIBS tovira_app_scene tovira_httplib
+  LIBS tovira_app_scene tovira_app_main tovira_httplib
   LABELS unit)
 add_dependencies(test_app_scene tovira_assets_ui)
 target_include_directories(test_app_scene PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/runtime/scene3d)

@@ -1,6 +1,7 @@
 #include "AvatarPackage.h"
 
 #include "app/App.h"
+#include "app/AppProbes.h"
 #include "app/ambrook/data/database/DataBaseOperator.h"
 #include "app/main/MainScene.h"
 #include "app/main/load/AvatarLoad.h"
@@ -283,4 +284,32 @@ TEST_F(MainSceneTest, ATapOnTheSexToggleChangesOnceAndASecondTapDuringTheLoadDoe
     EXPECT_EQ(App::bodys["hair"], App::Array_char.at("mhair_0001"));
     EXPECT_FALSE(MainView::progressBar());
     EXPECT_TRUE(App::motionSynchroEnabled);
+}
+
+TEST_F(MainSceneTest, TheAppProbeShowsTheAvatarInItsSceneAndARightwardDragRaisesTheCameraYaw)
+{
+    scene_ = std::make_unique<MainScene>();
+    enter();
+    nlohmann::json app = appProbe();
+    EXPECT_EQ(app["motionNow"], "wmocy_a000");
+    EXPECT_EQ(app["bodys"]["hair"], "whair_0001");
+    EXPECT_EQ(app["bodys"]["yifu"], nullptr);
+    EXPECT_EQ(app["inScene"]["hair"], true);
+    EXPECT_EQ(app["inScene"]["yifu"], false);
+    EXPECT_EQ(app["companions"], nlohmann::json::array({"wmocy_a000_v"}));
+    EXPECT_EQ(app["motionSynchroEnabled"], true);
+    EXPECT_EQ(app["bodyRotationEnabled"], true);
+    EXPECT_EQ(app["clockFrame"], 0);
+    EXPECT_EQ(app["viewport"], nlohmann::json::array({0, 0, 480, 540}));
+    EXPECT_EQ(app["clearColor"], "#FAD8E9");
+
+    // The scene samples the stage's pointer on each update: a press, then 50 units to the right.
+    const double yaw = app["cameraYaw"].get<double>();
+    stage_->handlePointerDown(320, 300);
+    App::scene->tick();
+    stage_->handlePointerMove(370, 300);
+    App::scene->tick();
+    app = appProbe();
+    EXPECT_NEAR(app["cameraYaw"].get<double>() - yaw, 10.0, 1e-3);
+    EXPECT_EQ(app["clockFrame"], 1);
 }
