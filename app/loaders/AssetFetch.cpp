@@ -1,7 +1,9 @@
 #include "app/loaders/AssetFetch.h"
 
 #include "app/App.h"
+#include "runtime/display/BitmapData.h"
 #include "runtime/io/FileIO.h"
+#include "runtime/media/ImageCodec.h"
 #include "runtime/io/Paths.h"
 
 #include <filesystem>
@@ -17,6 +19,32 @@ bool AssetFetch::safeRelativePath(const std::string& path)
         if (part == "..")
             return false;
     return true;
+}
+
+std::unique_ptr<AssetFetch> AssetFetch::picture(std::string relativePath, PictureCallbacks picture)
+{
+    const bool opaque = relativePath.ends_with(".jpg");
+    Callbacks callbacks;
+    callbacks.onProgress = picture.onProgress;
+    callbacks.onFailed = picture.onFailed;
+    callbacks.onComplete = [opaque, onPicture = picture.onPicture, onFailed = picture.onFailed](
+                               std::vector<std::uint8_t> bytes, const std::string& source) {
+        std::string why;
+        auto image = rt::decodeImage(bytes, &why);
+        if (!image) {
+            if (onFailed)
+                onFailed(source + " does not decode: " + why);
+            return;
+        }
+        if (onPicture)
+            onPicture(rt::BitmapData::fromImage(*image, !opaque));
+    };
+    return std::make_unique<AssetFetch>(std::move(relativePath), std::move(callbacks));
+}
+
+double AssetFetch::percent(std::uint64_t loaded, std::uint64_t total)
+{
+    return total == 0 ? 0.0 : static_cast<double>(loaded) / static_cast<double>(total) * 100.0;
 }
 
 AssetFetch::AssetFetch(std::string relativePath, Callbacks callbacks)

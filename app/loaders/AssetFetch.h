@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace rt {
+class BitmapData;
+}
+
 namespace tovira {
 
 // Fetches the bytes of one asset by its relative path: from the package
@@ -33,7 +37,19 @@ public:
         std::function<void(const std::string& why)> onFailed;
     };
 
+    struct PictureCallbacks {
+        std::function<void(std::uint64_t loaded, std::uint64_t total)> onProgress;
+        std::function<void(std::shared_ptr<rt::BitmapData> picture)> onPicture;
+        // Also for bytes that do not decode.
+        std::function<void(const std::string& why)> onFailed;
+    };
+
     AssetFetch(std::string relativePath, Callbacks callbacks);
+    // A fetch whose bytes are decoded into a bitmap: opaque for a ".jpg" path
+    // (copies onto it blend), with alpha otherwise.
+    static std::unique_ptr<AssetFetch> picture(std::string relativePath, PictureCallbacks callbacks);
+    // loaded / total as a percent, 0 while the total is unknown (0).
+    static double percent(std::uint64_t loaded, std::uint64_t total);
     ~AssetFetch();
     AssetFetch(const AssetFetch&) = delete;
     AssetFetch& operator=(const AssetFetch&) = delete;

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/core/JDebuger.h"
 #include "runtime/core/ProgressEvent.h"
+#include "runtime/display/IOErrorEvent.h"
 #include "runtime/scene3d/GlbReader.h"
 #include "runtime/scene3d/Node.h"
 
@@ -24,7 +25,10 @@ ModelLoader::ModelLoader(std::string path) : url(std::move(path))
     AssetFetch::Callbacks callbacks;
     callbacks.onProgress = [this](std::uint64_t loaded, std::uint64_t total) { progress(loaded, total); };
     callbacks.onComplete = [this](std::vector<std::uint8_t> bytes, const std::string&) { finish(std::move(bytes)); };
-    callbacks.onFailed = [](const std::string& why) { JDebuger::error("ModelLoader: " + why); };
+    callbacks.onFailed = [this](const std::string& why) {
+        JDebuger::error("ModelLoader: " + why);
+        failed(why);
+    };
     fetch_ = std::make_unique<AssetFetch>(url, std::move(callbacks));
 }
 
@@ -61,10 +65,17 @@ void ModelLoader::progress(std::uint64_t loaded, std::uint64_t total)
     dispatchEvent(event);
 }
 
+void ModelLoader::failed(const std::string& why)
+{
+    rt::IOErrorEvent event(why);
+    dispatchEvent(event);
+}
+
 void ModelLoader::finish(std::vector<std::uint8_t> bytes)
 {
     if (bytes.empty()) {
         JDebuger::error("error: \"" + url + "\" is null");
+        failed(url + " gave no bytes");
         return;
     }
     decrypt(bytes, App::settings.modelKey);

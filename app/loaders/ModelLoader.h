@@ -21,7 +21,8 @@ namespace tovira {
 // to kServerRetries times after a failure, kRetryDelayMs apart, before the
 // loader writes a diagnostic and gives up. Raises "progress" (rt::ProgressEvent)
 // and "complete" once `data` holds the restored bytes. A download that gives no
-// bytes writes "error: "<url>" is null" to the debug log and raises nothing.
+// bytes writes "error: "<url>" is null" to the debug log; that, a refused path
+// and giving up raise "ioError" (rt::IOErrorEvent, saying why) once instead.
 //
 // Uses App's FileIO, HttpClient, Paths and Loop. Loop thread only; the
 // destructor abandons the download. Hold it in a shared_ptr: a listener may then
@@ -29,6 +30,7 @@ namespace tovira {
 class ModelLoader : public rt::EventDispatcher, public std::enable_shared_from_this<ModelLoader> {
 public:
     static inline const std::string COMPLETE = "complete";
+    static inline const std::string IO_ERROR = "ioError";
     static constexpr int kServerRetries = AssetFetch::kServerRetries;
     static constexpr double kRetryDelayMs = AssetFetch::kRetryDelayMs;
     static constexpr std::size_t kScrambledBytes = 1024;
@@ -62,6 +64,7 @@ protected:
 private:
     void finish(std::vector<std::uint8_t> bytes);
     void progress(std::uint64_t loaded, std::uint64_t total);
+    void failed(const std::string& why);
 
     std::unique_ptr<AssetFetch> fetch_;
     bool completed_ = false;

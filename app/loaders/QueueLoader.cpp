@@ -2,6 +2,7 @@
 
 #include "app/loaders/ModelLoader.h"
 #include "runtime/core/ProgressEvent.h"
+#include "runtime/display/IOErrorEvent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +64,8 @@ void QueueLoader::startNext()
         loading_[url] = loader;
         connections_.emplace_back(loader->on(rt::ProgressEvent::PROGRESS, [this](rt::Event&) { fileProgressed(); }));
         connections_.emplace_back(loader->on(ModelLoader::COMPLETE, [this, url](rt::Event&) { fileCompleted(url); }));
+        connections_.emplace_back(loader->on<rt::IOErrorEvent>(
+            ModelLoader::IO_ERROR, [this, url](rt::IOErrorEvent& e) { fileFailed(url, e.text()); }));
     }
 }
 
@@ -81,6 +84,20 @@ void QueueLoader::fileCompleted(const std::string& url)
         rt::Event event(COMPLETE);
         dispatchEvent(event);
     }
+}
+
+void QueueLoader::fileFailed(const std::string& url, const std::string& why)
+{
+    auto it = loading_.find(url);
+    if (it == loading_.end())
+        return;
+    // The failed loader may be the one notifying: keep it until it returns.
+    auto failed = it->second;
+    connections_.clear();
+    loading_.erase(it);
+    pending_.clear();
+    rt::IOErrorEvent event(url + ": " + why);
+    dispatchEvent(event);
 }
 
 void QueueLoader::fileProgressed()

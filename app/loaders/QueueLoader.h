@@ -18,12 +18,15 @@ class ModelLoader;
 // Runs model files through ModelLoader strictly one after another, in the
 // order they were added, and reports one overall percent: "progress"
 // (rt::ProgressEvent: the percent and 100) on each progress of the file in
-// progress, "complete" after the last file. Nothing is reported for a file that
-// never arrives. Loop thread only; hold it in a shared_ptr (a listener may drop
-// it while being notified).
+// progress, "complete" after the last file. A file that the model loader gives
+// up on ends the batch: "ioError" (rt::IOErrorEvent, naming the file and why)
+// is raised once, the files after it are not fetched and "complete" never
+// comes. Loop thread only; hold it in a shared_ptr (a listener may drop it
+// while being notified).
 class QueueLoader : public rt::EventDispatcher, public std::enable_shared_from_this<QueueLoader> {
 public:
     static inline const std::string COMPLETE = "complete";
+    static inline const std::string IO_ERROR = "ioError";
     static constexpr int kParallel = 1;
 
     QueueLoader() = default;
@@ -57,6 +60,7 @@ private:
     void startNext();
     void fileCompleted(const std::string& url);
     void fileProgressed();
+    void fileFailed(const std::string& url, const std::string& why);
 
     std::vector<std::string> pending_;
     int totalFiles_ = 0;

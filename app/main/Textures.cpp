@@ -23,7 +23,12 @@ const std::vector<Textures::Member>& Textures::members()
     return table;
 }
 
-Textures::Textures(std::filesystem::path imagesDir) : dir_(std::move(imagesDir)) {}
+Textures::Textures(std::filesystem::path imagesDir) : Textures(std::move(imagesDir), members()) {}
+
+Textures::Textures(std::filesystem::path imagesDir, const std::vector<Member>& table)
+    : dir_(std::move(imagesDir)), table_(table)
+{
+}
 
 std::shared_ptr<Textures> Textures::fromPackage()
 {
@@ -33,7 +38,7 @@ std::shared_ptr<Textures> Textures::fromPackage()
 
 bool Textures::has(std::string_view member) const
 {
-    const auto& table = members();
+    const auto& table = table_;
     return std::any_of(table.begin(), table.end(), [&](const Member& m) { return member == m.name; });
 }
 
@@ -41,7 +46,7 @@ std::shared_ptr<rt::BitmapData> Textures::get(std::string_view member)
 {
     auto it = cache_.find(member);
     if (it == cache_.end()) {
-        const auto& table = members();
+        const auto& table = table_;
         auto entry = std::find_if(table.begin(), table.end(), [&](const Member& m) { return member == m.name; });
         if (entry == table.end()) {
             JDebuger::error("Textures: no built-in picture named \"" + std::string(member) + "\"");

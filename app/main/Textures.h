@@ -38,8 +38,13 @@ public:
     std::shared_ptr<rt::BitmapData> get(std::string_view member);
     bool has(std::string_view member) const;
 
+protected:
+    // A table of other members, read from the same folder.
+    Textures(std::filesystem::path imagesDir, const std::vector<Member>& table);
+
 private:
     std::filesystem::path dir_;
+    const std::vector<Member>& table_;
     struct Decoded {
         std::optional<rt::Image> image;
         bool transparent = true;

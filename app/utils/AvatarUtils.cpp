@@ -84,9 +84,13 @@ void AvatarUtils::getDefaultFaceBmp()
 void AvatarUtils::setFaceTexture(const rt::BitmapData& bitmap)
 {
     auto face = App::bodys.count("face") ? App::bodys["face"] : nullptr;
-    if (!face)
-        return;
-    auto material = face->findMaterial("face");
+    if (face)
+        replaceTexture(*face, "face", bitmap);
+}
+
+void AvatarUtils::replaceTexture(rt::Node& model, std::string_view materialName, const rt::BitmapData& bitmap)
+{
+    auto material = model.findMaterial(materialName);
     if (!material)
         return;
     auto copy = material->clone();
@@ -96,7 +100,7 @@ void AvatarUtils::setFaceTexture(const rt::BitmapData& bitmap)
         copy->setLayer(0, layerOf(bitmap));
     copy->setLit(false);
     copy->rebuild();
-    face->replaceMaterial(*material, copy);
+    model.replaceMaterial(*material, copy);
 }
 
 void AvatarUtils::set_tex(const rt::Material& material, const rt::BitmapData& picture, rt::Node& model)

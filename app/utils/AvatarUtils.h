@@ -36,6 +36,9 @@ public:
     // --- textures ---
     static void getDefaultFaceBmp();
     static void setFaceTexture(const rt::BitmapData& bitmap);
+    // A copy of `model`'s material of that name, unlit, with `bitmap` as its
+    // first layer, replaces it on `model` and below (nothing without it).
+    static void replaceTexture(rt::Node& model, std::string_view materialName, const rt::BitmapData& bitmap);
     // A copy of `material` with `picture` as its first layer (plus a 0.5 cut-out
     // unless it already has a second layer or is "glasses") replaces it on
     // `model` and below.

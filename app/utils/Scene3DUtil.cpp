@@ -3,12 +3,49 @@
 #include "app/App.h"
 
 #include "runtime/scene3d/AlphaCutLayer.h"
+#include "runtime/scene3d/Camera.h"
+#include "runtime/scene3d/ColorLayer.h"
+#include "runtime/scene3d/Plane.h"
+#include "runtime/scene3d/Scene.h"
 #include "runtime/scene3d/Material.h"
 #include "runtime/scene3d/Mesh.h"
 #include "runtime/scene3d/Texture.h"
 #include "runtime/scene3d/TextureLayer.h"
 
+#include <cmath>
+#include <numbers>
+
 namespace tovira {
+
+std::shared_ptr<rt::Mesh> Scene3DUtil::makeBackgroundPlane(rt::Scene& scene)
+{
+    const auto& camera = scene.camera();
+    const float far = camera->farPlane();
+    const double width = far * std::tan(camera->fieldOfView() * std::numbers::pi / 180.0);
+    rt::RectI viewport = mainViewport();
+    if (viewport.empty())
+        viewport = scene.viewport();
+    const double aspect = viewport.height > 0 ? static_cast<double>(viewport.width) / viewport.height : 1.0;
+    auto material = std::make_shared<rt::Material>("color");
+    material->addLayer(std::make_shared<rt::ColorLayer>(0xFF0000));
+    material->setLit(false);
+    auto plane = rt::makePlane(kBackgroundPlane, static_cast<float>(width), static_cast<float>(width / aspect), 1,
+                               material);
+    plane->setPosition({0.0f, 0.0f, far});
+    camera->addChild(plane);
+    camera->setFarPlane(far + 100.0f);
+    scene.addChild(camera);
+    plane->setVisible(false);
+    return plane;
+}
+
+std::shared_ptr<rt::Mesh> Scene3DUtil::backgroundPlane(rt::Scene& scene)
+{
+    std::shared_ptr<rt::Node> node = scene.findShared(kBackgroundPlane);
+    if (!node && scene.camera())
+        node = scene.camera()->findShared(kBackgroundPlane);
+    return node && node->isMesh() ? std::static_pointer_cast<rt::Mesh>(node) : nullptr;
+}
 
 void Scene3DUtil::avatarInit(rt::Mesh& mesh)
 {

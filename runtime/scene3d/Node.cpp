@@ -316,6 +316,18 @@ void Node::play(PlayMode mode)
     });
 }
 
+void Node::resume()
+{
+    visit([](Node& node) {
+        if (!node.current_)
+            return;
+        if (node.mode_ == PlayMode::Once && node.frame_ >= node.current_->to)
+            return;
+        node.playing_ = true;
+        node.holdFirstFrame_ = false;
+    });
+}
+
 void Node::stop()
 {
     visit([](Node& node) {

@@ -137,6 +137,10 @@ public:
     void gotoAndStop(double frame);
     // The node and its subtree continue their current label from the current frame.
     void play(PlayMode mode = PlayMode::Loop);
+    // The node and its subtree continue their current label from the current
+    // frame, each in the mode it last played: a range played once goes on once
+    // (and still notifies its end); one that already reached its end stays.
+    void resume();
     // The node and its subtree stop where they are; nothing is notified.
     void stop();
     // Called on the update at which a range played once reaches its last frame.

@@ -13,22 +13,14 @@
 #include "runtime/display/BitmapData.h"
 #include "runtime/display/IOErrorEvent.h"
 #include "runtime/display/Loader.h"
-#include "runtime/media/ImageCodec.h"
 #include "runtime/scene3d/Camera.h"
-#include "runtime/scene3d/ColorLayer.h"
 #include "runtime/scene3d/Material.h"
 #include "runtime/scene3d/Mesh.h"
-#include "runtime/scene3d/Plane.h"
 #include "runtime/scene3d/Scene.h"
-
-#include <cmath>
-#include <numbers>
 
 namespace tovira {
 
 namespace {
-
-const std::string kBackgroundPlane = "BackgroundPlane";
 
 std::shared_ptr<rt::Node> cached(const std::optional<std::string>& key)
 {
@@ -41,30 +33,6 @@ std::shared_ptr<rt::Node> cached(const std::optional<std::string>& key)
 std::string sexLetter()
 {
     return App::sex.value_or("");
-}
-
-// W = F x tan(A) wide, as tall as the main viewport's aspect makes it, at
-// distance F on the camera's axis; the far plane grows so it is not clipped.
-void makeBackgroundPlane(rt::Scene& scene)
-{
-    const auto& camera = scene.camera();
-    const float far = camera->farPlane();
-    const double width = far * std::tan(camera->fieldOfView() * std::numbers::pi / 180.0);
-    // The camera's own aspect is only set at a drawing; take the viewport's.
-    rt::RectI viewport = Scene3DUtil::mainViewport();
-    if (viewport.empty())
-        viewport = scene.viewport();
-    const double aspect = viewport.height > 0 ? static_cast<double>(viewport.width) / viewport.height : 1.0;
-    auto material = std::make_shared<rt::Material>("color");
-    material->addLayer(std::make_shared<rt::ColorLayer>(0xFF0000));
-    material->setLit(false);
-    auto plane = rt::makePlane(kBackgroundPlane, static_cast<float>(width), static_cast<float>(width / aspect), 1,
-                               material);
-    plane->setPosition({0.0f, 0.0f, far});
-    camera->addChild(plane);
-    camera->setFarPlane(far + 100.0f);
-    scene.addChild(camera);
-    plane->setVisible(false);
 }
 
 }  // namespace
@@ -237,23 +205,13 @@ void AvatarLoad::loadPictures()
 void AvatarLoad::fetchNextPicture()
 {
     const std::string code = pictureCodes_.front();
-    AssetFetch::Callbacks callbacks;
-    callbacks.onComplete = [this, code](std::vector<std::uint8_t> bytes, const std::string& source) {
-        std::string why;
-        auto image = rt::decodeImage(bytes, &why);
-        if (!image) {
-            JDebuger::trace("AvatarLoad: the picture " + source + " does not decode: " + why);
-            pictureDone(code, nullptr);
-            return;
-        }
-        pictureDone(code, rt::BitmapData::fromImage(*image, true));
-    };
+    AssetFetch::PictureCallbacks callbacks;
+    callbacks.onPicture = [this, code](std::shared_ptr<rt::BitmapData> picture) { pictureDone(code, std::move(picture)); };
     callbacks.onFailed = [this, code](const std::string& why) {
         JDebuger::trace("AvatarLoad: assembling without the picture of " + code + ": " + why);
         pictureDone(code, nullptr);
     };
-    pictureFetch_ = std::make_unique<AssetFetch>("assets/" + sexLetter() + "/texture/" + code + ".png",
-                                                 std::move(callbacks));
+    pictureFetch_ = AssetFetch::picture("assets/" + sexLetter() + "/texture/" + code + ".png", std::move(callbacks));
 }
 
 void AvatarLoad::pictureDone(const std::string& code, std::shared_ptr<rt::BitmapData> picture)
@@ -327,8 +285,8 @@ void AvatarLoad::assemble()
     AvatarUtils::appendMotion();
     auto hair = App::bodys["hair"];
     App::mesh = hair ? AvatarUtils::getMesh3D(*hair) : nullptr;
-    if (App::scene && !App::scene->find(kBackgroundPlane))
-        makeBackgroundPlane(*App::scene);
+    if (App::scene && !Scene3DUtil::backgroundPlane(*App::scene))
+        Scene3DUtil::makeBackgroundPlane(*App::scene);
 
     std::weak_ptr<bool> alive = alive_;
     if (!App::loop) {

@@ -372,3 +372,44 @@ TEST(NodeTree, SetLayerAppliesToTheSubtree)
     EXPECT_EQ(part.b->layer(), 2);
     EXPECT_EQ(part.c->layer(), 0);
 }
+
+namespace {
+
+TEST(Animation, ResumingGoesOnInTheModeEachNodeHadAndARangeThatEndedStaysAtItsEnd)
+{
+    struct Case {
+        PlayMode mode;
+        int stopAfterTicks;
+        std::vector<double> framesAfterResume;
+        int completions;
+    };
+    // Motion of 4 frames (0..3); each case plays it, stops, resumes and ticks 4 times.
+    const Case cases[] = {
+        {PlayMode::Once, 2, {2, 3, 3, 3}, 1},
+        {PlayMode::Loop, 2, {2, 3, 0, 1}, 0},
+        {PlayMode::Once, 4, {3, 3, 3, 3}, 1},  // it completed before the stop: no second end
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        Part part;
+        scene.addChild(part.root);
+        part.root->appendAnimation(*motion(4), "m");
+        part.root->gotoAndPlay("m", c.mode);
+        int completions = 0;
+        ScopedConnection l = part.a->onAnimationComplete([&](Node&) { ++completions; });
+        for (int i = 0; i < c.stopAfterTicks; ++i)
+            scene.tick();
+        part.root->stop();
+        scene.tick();
+        part.root->resume();
+        std::vector<double> frames;
+        for (int i = 0; i < 4; ++i) {
+            scene.tick();
+            frames.push_back(part.a->currentFrame());
+        }
+        EXPECT_EQ(frames, c.framesAfterResume) << c.stopAfterTicks;
+        EXPECT_EQ(completions, c.completions) << c.stopAfterTicks;
+    }
+}
+
+}  // namespace
