@@ -25,11 +25,21 @@ void Password::burnEquivalentTime(std::string_view clear) {
     (void)matches(dummy, clear);
 }
 
-int HashGate::defaultSlots() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency() / 2)); }
+int HashGate::defaultSlots() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency() / 4)); }
 
 std::optional<HashGate::Pass> HashGate::tryEnter() {
-    if (!slots_.try_acquire_for(patience_)) return std::nullopt;
-    return Pass(slots_);
+    std::unique_lock lock(mutex_);
+    if (!freed_.wait_for(lock, patience_, [&] { return free_ > 0; })) return std::nullopt;
+    --free_;
+    return Pass(*this);
+}
+
+void HashGate::leave() {
+    {
+        std::lock_guard lock(mutex_);
+        ++free_;
+    }
+    freed_.notify_one();
 }
 
 }  // namespace tovira::server

@@ -1,7 +1,8 @@
 #pragma once
 #include <chrono>
 #include <optional>
-#include <semaphore>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,25 +29,34 @@ public:
     // A held slot, given back when it goes.
     class Pass {
     public:
-        explicit Pass(std::counting_semaphore<>& slots) : slots_(&slots) {}
-        Pass(Pass&& other) noexcept : slots_(std::exchange(other.slots_, nullptr)) {}
+        explicit Pass(HashGate& gate) : gate_(&gate) {}
+        Pass(Pass&& other) noexcept : gate_(std::exchange(other.gate_, nullptr)) {}
         Pass& operator=(Pass&&) = delete;
         ~Pass() {
-            if (slots_) slots_->release();
+            if (gate_) gate_->leave();
         }
 
     private:
-        std::counting_semaphore<>* slots_;
+        HashGate* gate_;
     };
 
-    HashGate(int slots, std::chrono::milliseconds patience) : slots_(slots), patience_(patience) {}
-    // About half the cores, at least one.
+    HashGate(int slots, std::chrono::milliseconds patience) : free_(slots), patience_(patience) {}
+    // A quarter of the cores, at least one. Each hash maps, faults in and unmaps its
+    // 64 MiB, which stalls every thread of the process: measured under a login storm,
+    // more hashes at once barely raised the logins per second while the answer time of
+    // every other request grew from milliseconds to seconds.
     static int defaultSlots();
     // A slot, waiting for one at most the patience given; nothing when the gate stays full.
     std::optional<Pass> tryEnter();
 
 private:
-    std::counting_semaphore<> slots_;
+    void leave();
+
+    // A mutex and a condition rather than a semaphore: waiters must sleep, not spin,
+    // while the slots' holders use every core they are given.
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    int free_;
     std::chrono::milliseconds patience_;
 };
 

@@ -63,9 +63,9 @@ ServerProcess::~ServerProcess() { stop(); }
 std::string ServerProcess::siteRoot() const { return "http://127.0.0.1:" + std::to_string(appPort_) + "/"; }
 std::string ServerProcess::assetBase() const { return "http://127.0.0.1:" + std::to_string(assetPort_) + "/"; }
 
-int ServerProcess::stop() {
+int ServerProcess::stopWith(int signal) {
     if (pid_ <= 0) return -1;
-    kill(pid_, SIGTERM);
+    kill(pid_, signal);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;

@@ -1,4 +1,5 @@
 #pragma once
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@ public:
     std::string siteRoot() const;
     std::string assetBase() const;
     // Sends SIGTERM and waits; the exit status, or -1 when the process did not exit normally.
-    int stop();
+    int stop() { return stopWith(SIGTERM); }
+    // Sends `signal` (SIGKILL for a crash) and waits, as stop() does.
+    int stopWith(int signal);
 
 private:
     pid_t pid_ = -1;
