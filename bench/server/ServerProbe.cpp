@@ -7,8 +7,6 @@
 //       [--kills 10] [--slow-peers 200] [--phase-seconds 10] [--phases slow,storm,mixed,kill]
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -132,19 +130,6 @@ void printLatency(const char* what, Samples& s) {
                 s.failures(), s.quantile(0.5), s.quantile(0.99), s.max());
 }
 
-int connectTo(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Peers that open a request and send one more byte of its head every half second,
 // reconnecting whenever the server drops them.
 void slowPeers(int port, int peers, const std::atomic<bool>& stop, std::atomic<int>& drops) {
@@ -153,7 +138,7 @@ void slowPeers(int port, int peers, const std::atomic<bool>& stop, std::atomic<i
     while (!stop) {
         for (int& fd : fds) {
             if (fd < 0) {
-                fd = connectTo(port);
+                fd = connectLoopback(port);
                 if (fd >= 0) ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
                 continue;
             }
@@ -234,7 +219,8 @@ struct Fixtures {
 
 // One client of the mixed load: a guest, sometimes a member, doing every command.
 void mixedClient(int appPort, int assetPort, int index, const Fixtures& f, const std::atomic<bool>& stop,
-                 Samples& all, std::map<std::string, int>& errors, std::mutex& errorsMutex, std::atomic<int>& busy) {
+                 Samples& all, Samples& hashing, std::map<std::string, int>& errors, std::mutex& errorsMutex,
+                 std::atomic<int>& busy) {
     std::mt19937 random(static_cast<unsigned>(index));
     const std::string uid = uidOf(appPort, "mixed-" + std::to_string(index));
     const std::string email = "m" + std::to_string(index) + "%40probe.cn";
@@ -293,6 +279,7 @@ void mixedClient(int appPort, int assetPort, int index, const Fixtures& f, const
             continue;
         }
         all.add(ms);
+        if (command == "login" || command == "register") hashing.add(ms);
         const bool yes = reply["status"] == "y";
         if (reply["info"] == "服务器繁忙") {
             ++busy;
@@ -321,6 +308,7 @@ void mixedPhase(Server& server, const fs::path& binary, int clients, int seconds
     const Fixtures fixtures;
     std::atomic<bool> stop{false};
     Samples all;
+    Samples hashing;
     std::map<std::string, int> errors;
     std::mutex errorsMutex;
     std::atomic<int> busy{0};
@@ -328,8 +316,8 @@ void mixedPhase(Server& server, const fs::path& binary, int clients, int seconds
     const auto start = Clock::now();
     for (int i = 0; i < clients; ++i)
         threads.emplace_back([&, i] {
-            mixedClient(server.process->appPort(), server.process->assetPort(), i, fixtures, stop, all, errors,
-                        errorsMutex, busy);
+            mixedClient(server.process->appPort(), server.process->assetPort(), i, fixtures, stop, all, hashing,
+                        errors, errorsMutex, busy);
         });
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     stop = true;
@@ -337,6 +325,7 @@ void mixedPhase(Server& server, const fs::path& binary, int clients, int seconds
     const double elapsed = millisSince(start) / 1000;
     std::printf("mixed load: %d clients, every command, uploads and downloads, %d s\n", clients, seconds);
     printLatency("all requests", all);
+    printLatency("of which login and register", hashing);
     std::printf("  %.0f requests/s; answered \"busy\": %d; errors: %d\n", static_cast<double>(all.count()) / elapsed,
                 busy.load(), all.failures());
     for (const auto& [what, count] : errors) std::printf("    %6d  %s\n", count, what.c_str());

@@ -3,7 +3,6 @@
 
 #include <httplib.h>
 
-#include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -69,25 +68,11 @@ bool waitFor(Condition condition) {
     return true;
 }
 
-// A loopback TCP connection to `port`, -1 when it cannot be made.
-int connectTo(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Sends `start`, then one more byte every 200 ms, like a peer that never finishes its
 // request, until the server answers or closes the connection. What the server sent,
 // or nothing when it did neither within ten seconds.
 std::optional<std::string> trickleUntilTheServerEnds(int port, const std::string& start) {
-    const int fd = connectTo(port);
+    const int fd = testing::connectLoopback(port);
     if (fd < 0) return std::nullopt;
     ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
     std::string answer;
@@ -648,7 +633,7 @@ TEST_F(Loopback, APeerThatNeverFinishesItsRequestIsDropped) {
 TEST_F(Loopback, ANormalClientIsServedWhileSlowPeersHoldConnections) {
     std::vector<int> peers;
     for (int i = 0; i < 100; ++i) {
-        const int fd = connectTo(server_->appPort());
+        const int fd = testing::connectLoopback(server_->appPort());
         ASSERT_GE(fd, 0);
         const std::string head = "POST /App/getUid HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
         ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);

@@ -72,7 +72,7 @@ int ServerProcess::stopWith(int signal) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int rawHttpStatus(int port, const std::string& request) {
+int connectLoopback(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -82,6 +82,12 @@ int rawHttpStatus(int port, const std::string& request) {
         close(fd);
         return -1;
     }
+    return fd;
+}
+
+int rawHttpStatus(int port, const std::string& request) {
+    const int fd = connectLoopback(port);
+    if (fd < 0) return -1;
     std::size_t sent = 0;
     while (sent < request.size()) {
         const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);

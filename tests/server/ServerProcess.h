@@ -36,6 +36,9 @@ private:
     int assetPort_ = -1;
 };
 
+// A fresh loopback TCP connection to `port`, -1 when it cannot be made.
+int connectLoopback(int port);
+
 // Sends `request` as written on a fresh loopback connection and returns the status
 // code of the answer (-1 when there is none). For targets no client library would send.
 int rawHttpStatus(int port, const std::string& request);
