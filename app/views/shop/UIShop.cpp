@@ -4,6 +4,7 @@
 #include "app/ambrook/data/database/DataBaseOperator.h"
 #include "app/ambrook/display/GameView.h"
 #include "app/ambrook/events/ParamEvent.h"
+#include "app/main/figure/FigureHandle.h"
 #include "app/net/PHPComm.h"
 #include "app/views/MainView.h"
 #include "app/views/comp/Theme.h"
@@ -43,8 +44,9 @@ struct UIShop::Request {
     rt::ScopedConnection failed;
 };
 
-UIShop::UIShop()
+UIShop::UIShop() : figure_(std::make_unique<FigureHandle>())
 {
+    figure_->init();
     setName("shop");
     // Everything the shop covers is the shop's, also where its panel draws nothing that takes taps.
     graphics().beginFill(0xFFFFFF, 0);
@@ -285,7 +287,10 @@ void UIShop::changeUI()
 
 void UIShop::changeToDefaultMotion()
 {
-    App::trace("UIShop: the dressing dispatcher is not built yet; the idle motion is not put on again");
+    std::string idle = "motion,";
+    idle += App::sex.value_or("");
+    idle += "mocy_a000";
+    figure_->replaceModel(idle);
     App::bodyRotationEnabled = true;
     App::isInMotion = false;
 }

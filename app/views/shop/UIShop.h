@@ -16,6 +16,7 @@ class MovieClip;
 
 namespace tovira {
 
+class FigureHandle;
 class PHPComm;
 class UIShopLabelContainer;
 
@@ -56,6 +57,7 @@ public:
     void doDefaultType();
     // Re-themes the panel and the tab strip; rotation on, no shop motion.
     void changeUI();
+    // The idle motion of the sex goes on again; rotation on, no shop motion.
     void changeToDefaultMotion();
     void openPhotoShowDeleteMode();
     void openToviraDeleteMode();
@@ -75,6 +77,8 @@ public:
     std::string shopType;
     std::string myWords;
 
+    // The dispatcher every choice of the shop goes through.
+    FigureHandle& figureHandle() const { return *figure_; }
     UIShopLabelContainer& labelContainer() const { return *labels_; }
     rt::Sprite& content() const { return *content_; }
 
@@ -96,6 +100,7 @@ private:
     std::shared_ptr<rt::Sprite> content_;
     std::shared_ptr<rt::MovieClip> shadow_;
     std::shared_ptr<UIShopLabelContainer> labels_;
+    std::unique_ptr<FigureHandle> figure_;
     std::list<std::shared_ptr<Request>> requests_;
     rt::ScopedConnection tabTap_;
     rt::ScopedConnection loginTap_;
