@@ -5,13 +5,17 @@
 #include "app/views/MainView.h"
 #include "app/views/UIMain.h"
 #include "app/views/comp/PrograssLoading.h"
+#include "app/utils/Scene3DUtil.h"
 #include "app/views/shop/UIShop.h"
 
 #include "runtime/display/Stage.h"
 #include "runtime/host/ScriptDriver.h"
 #include "runtime/scene3d/Camera.h"
+#include "runtime/scene3d/Material.h"
 #include "runtime/scene3d/Mesh.h"
 #include "runtime/scene3d/Scene.h"
+#include "runtime/scene3d/Texture.h"
+#include "runtime/scene3d/TextureLayer.h"
 
 #include <cmath>
 #include <cstdio>
@@ -68,6 +72,36 @@ void companions(const rt::Node& node, nlohmann::json& out)
     }
 }
 
+// Material name -> the file name of the picture its first texture layer shows
+// ("" for a picture made at run time without one, null for no texture).
+nlohmann::json pictures(rt::Node& root)
+{
+    nlohmann::json out = nlohmann::json::object();
+    root.visit([&](rt::Node& node) {
+        for (const auto& material : node.materials()) {
+            if (!material || out.contains(material->name()))
+                continue;
+            const rt::TextureLayer* layer = material->firstTextureLayer();
+            out[material->name()] =
+                layer && layer->texture() ? nlohmann::json(layer->texture()->name()) : nlohmann::json(nullptr);
+        }
+    });
+    return out;
+}
+
+bool shownInScene(const rt::Node* node)
+{
+    if (!node || !App::scene)
+        return false;
+    for (const rt::Node* n = node; n; n = n->parent()) {
+        if (!n->visible())
+            return false;
+        if (n == App::scene.get())
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 nlohmann::json recordProbe()
@@ -105,6 +139,27 @@ nlohmann::json appProbe()
     }
     j["bodys"] = bodys;
     j["inScene"] = inScene;
+    nlohmann::json materials = nlohmann::json::object();
+    for (const auto& [key, node] : App::bodys)
+        if (node)
+            materials[key] = pictures(*node);
+    j["materials"] = materials;
+    {
+        auto face = App::bodys.find("face");
+        rt::Node* glasses = face != App::bodys.end() && face->second ? face->second->find("glasses") : nullptr;
+        auto material = glasses ? glasses->findMaterial("glasses") : nullptr;
+        const rt::TextureLayer* layer = material ? material->firstTextureLayer() : nullptr;
+        j["glasses"] = {{"shown", shownInScene(glasses)},
+                        {"picture", layer && layer->texture() ? nlohmann::json(layer->texture()->name())
+                                                              : nlohmann::json(nullptr)}};
+        auto plane = App::scene ? Scene3DUtil::backgroundPlane(*App::scene) : nullptr;
+        nlohmann::json planePictures = plane ? pictures(*plane) : nlohmann::json::object();
+        nlohmann::json picture = nullptr;
+        for (const auto& [name, file] : planePictures.items())
+            if (!file.is_null())
+                picture = file;
+        j["background"] = {{"shown", shownInScene(plane.get())}, {"picture", picture}};
+    }
     nlohmann::json found = nlohmann::json::array();
     if (App::scene)
         companions(*App::scene, found);

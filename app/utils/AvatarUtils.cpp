@@ -28,9 +28,9 @@ std::vector<std::shared_ptr<rt::Node>> parts()
     return out;
 }
 
-std::shared_ptr<rt::TextureLayer> layerOf(const rt::BitmapData& bitmap)
+std::shared_ptr<rt::TextureLayer> layerOf(const rt::BitmapData& bitmap, const std::string& name)
 {
-    return std::make_shared<rt::TextureLayer>(rt::Texture::fromBitmap(bitmap));
+    return std::make_shared<rt::TextureLayer>(rt::Texture::fromBitmap(bitmap, name));
 }
 
 }  // namespace
@@ -81,35 +81,48 @@ void AvatarUtils::getDefaultFaceBmp()
     App::currentfaceBmp = App::mc_tex->get(member);
 }
 
-void AvatarUtils::setFaceTexture(const rt::BitmapData& bitmap)
+void AvatarUtils::setFaceTexture(const rt::BitmapData& bitmap, const std::string& pictureName)
 {
     auto face = App::bodys.count("face") ? App::bodys["face"] : nullptr;
     if (face)
-        replaceTexture(*face, "face", bitmap);
+        replaceTexture(*face, "face", bitmap, pictureName);
 }
 
-void AvatarUtils::replaceTexture(rt::Node& model, std::string_view materialName, const rt::BitmapData& bitmap)
+std::string AvatarUtils::faceName()
+{
+    if (!App::me_info)
+        return {};
+    if (!isNull(App::me_info->realFace)) {
+        const std::string& path = *App::me_info->realFace;
+        return path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    }
+    return App::me_info->defaultfaceTexture.value_or("") + ".jpg";
+}
+
+void AvatarUtils::replaceTexture(rt::Node& model, std::string_view materialName, const rt::BitmapData& bitmap,
+                                 const std::string& pictureName)
 {
     auto material = model.findMaterial(materialName);
     if (!material)
         return;
     auto copy = material->clone();
     if (copy->layers().empty())
-        copy->addLayer(layerOf(bitmap));
+        copy->addLayer(layerOf(bitmap, pictureName));
     else
-        copy->setLayer(0, layerOf(bitmap));
+        copy->setLayer(0, layerOf(bitmap, pictureName));
     copy->setLit(false);
     copy->rebuild();
     model.replaceMaterial(*material, copy);
 }
 
-void AvatarUtils::set_tex(const rt::Material& material, const rt::BitmapData& picture, rt::Node& model)
+void AvatarUtils::set_tex(const rt::Material& material, const rt::BitmapData& picture, rt::Node& model,
+                          const std::string& pictureName)
 {
     auto copy = material.clone();
     if (copy->layers().empty())
-        copy->addLayer(layerOf(picture));
+        copy->addLayer(layerOf(picture, pictureName));
     else
-        copy->setLayer(0, layerOf(picture));
+        copy->setLayer(0, layerOf(picture, pictureName));
     if (copy->layers().size() < 2 && copy->name() != "glasses") {
         copy->addLayer(std::make_shared<rt::AlphaCutLayer>(0.5f));
         copy->rebuild();
@@ -125,13 +138,15 @@ void AvatarUtils::setTongueTextures()
     struct Pair {
         const char* material;
         const char* node;
+        const char* file;
     };
-    for (const Pair& p : {Pair{"xiaya", "xiaya"}, Pair{"shangya", "face"}, Pair{"shetou", "shetou"}}) {
+    for (const Pair& p : {Pair{"xiaya", "xiaya", "xiaya.png"}, Pair{"shangya", "face", "shangya.png"},
+                          Pair{"shetou", "shetou", "shetou.jpg"}}) {
         auto material = face->findMaterial(p.material);
         rt::Node* node = face->find(p.node);
         auto picture = App::mc_tex->get(p.material);
         if (material && node && picture)
-            set_tex(*material, *picture, *node);
+            set_tex(*material, *picture, *node, p.file);
     }
 }
 
@@ -150,7 +165,7 @@ void AvatarUtils::setGlassesTextures()
     auto picture = App::Array_glasses.find(*code);
     auto material = face->findMaterial("glasses");
     if (node && material && picture != App::Array_glasses.end() && picture->second)
-        set_tex(*material, *picture->second, *node);
+        set_tex(*material, *picture->second, *node, *code + ".png");
     if (node) {
         node->setLayer(2);
         node->setVisible(true);
@@ -162,9 +177,10 @@ void AvatarUtils::setBodyTexture(rt::Node& model)
     auto material = model.findMaterial("body");
     if (!material || !App::mc_tex)
         return;
-    auto picture = App::mc_tex->get(App::sex.value_or("") + "body_001");
+    const std::string member = App::sex.value_or("") + "body_001";
+    auto picture = App::mc_tex->get(member);
     if (picture)
-        set_tex(*material, *picture, model);
+        set_tex(*material, *picture, model, member + ".jpg");
 }
 
 void AvatarUtils::removeAvator()

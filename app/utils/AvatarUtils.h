@@ -35,14 +35,21 @@ public:
 
     // --- textures ---
     static void getDefaultFaceBmp();
-    static void setFaceTexture(const rt::BitmapData& bitmap);
+    // `pictureName` (the picture's file name, when known) names the new texture,
+    // so probes can tell which picture a material shows.
+    static void setFaceTexture(const rt::BitmapData& bitmap, const std::string& pictureName = {});
     // A copy of `model`'s material of that name, unlit, with `bitmap` as its
     // first layer, replaces it on `model` and below (nothing without it).
-    static void replaceTexture(rt::Node& model, std::string_view materialName, const rt::BitmapData& bitmap);
+    // The file name of the face picture the worn dress names: the stored
+    // face's, else the built-in face's.
+    static std::string faceName();
+    static void replaceTexture(rt::Node& model, std::string_view materialName, const rt::BitmapData& bitmap,
+                               const std::string& pictureName = {});
     // A copy of `material` with `picture` as its first layer (plus a 0.5 cut-out
     // unless it already has a second layer or is "glasses") replaces it on
     // `model` and below.
-    static void set_tex(const rt::Material& material, const rt::BitmapData& picture, rt::Node& model);
+    static void set_tex(const rt::Material& material, const rt::BitmapData& picture, rt::Node& model,
+                        const std::string& pictureName = {});
     static void setTongueTextures();
     static void setGlassesTextures();
     static void setBodyTexture(rt::Node& model);

@@ -82,7 +82,7 @@ void BackgroundHandle::fit(const std::string& code, const std::shared_ptr<rt::Bi
     auto mesh = plane();
     if (!mesh || !picture)
         return;
-    texture_ = rt::Texture::fromBitmap(*picture);
+    texture_ = rt::Texture::fromBitmap(*picture, code + ".jpg");
     const glm::vec2 size = planeSize(*mesh);
     const BackgroundFit f = BackgroundFit::compute(size.x, size.y, picture->width(), picture->height());
     auto material = std::make_shared<rt::Material>("background");

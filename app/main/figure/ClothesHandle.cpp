@@ -140,7 +140,7 @@ void ClothesHandle::swap(const std::shared_ptr<Change>& change)
         CommonHandle::putOn(change->slot, model);
     }
     if (change->variant && change->picture)
-        CommonHandle::putPicture(*model, change->model, *change->picture);
+        CommonHandle::putPicture(*model, change->model, *change->picture, change->code + ".png");
     info.suit = "0";
     CommonHandle::play_motionTemp();
     MainView::removeProgressBar();

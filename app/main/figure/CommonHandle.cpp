@@ -169,12 +169,13 @@ std::unique_ptr<AssetFetch> CommonHandle::fetchVariant(const std::string& code, 
     return AssetFetch::picture("assets/" + sexLetter() + "/texture/" + code + ".png", std::move(callbacks));
 }
 
-void CommonHandle::putPicture(rt::Node& part, const std::string& model, const rt::BitmapData& picture)
+void CommonHandle::putPicture(rt::Node& part, const std::string& model, const rt::BitmapData& picture,
+                              const std::string& pictureName)
 {
     auto material = part.findMaterial(model);
     rt::Node* node = part.find(model);
     if (material && node)
-        AvatarUtils::set_tex(*material, picture, *node);
+        AvatarUtils::set_tex(*material, picture, *node, pictureName);
     else
         JDebuger::trace("dressing: " + part.name() + " has no node and material " + model);
 }
@@ -183,7 +184,7 @@ void CommonHandle::pictureChanged(const std::string& key, const std::string& cod
                                   const rt::BitmapData& picture)
 {
     if (auto part = App::bodys[key])
-        putPicture(*part, model, picture);
+        putPicture(*part, model, picture, code + ".png");
     MainView::removeProgressBar();
     // A part stopped inside a pass played once finishes that pass once, so its
     // end still restarts the motion.

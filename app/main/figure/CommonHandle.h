@@ -74,7 +74,8 @@ public:
     static std::unique_ptr<AssetFetch> fetchVariant(const std::string& code, double fromPercent,
                                                     std::function<void(std::shared_ptr<rt::BitmapData>)> onPicture);
     // The picture on `part`'s material named `model`, under its node of that name.
-    static void putPicture(rt::Node& part, const std::string& model, const rt::BitmapData& picture);
+    static void putPicture(rt::Node& part, const std::string& model, const rt::BitmapData& picture,
+                           const std::string& pictureName);
     // The end of a change of picture only: the worn part of `slot` shows it,
     // the overlay goes, the parts play on where they stopped and the code is
     // worn and saved.

@@ -66,7 +66,7 @@ void GlassesHandle::putOn(const std::string& code)
     auto material = face ? face->findMaterial("glasses") : nullptr;
     const auto& picture = App::Array_glasses[code];
     if (node && material && picture)
-        AvatarUtils::set_tex(*material, *picture, *node);
+        AvatarUtils::set_tex(*material, *picture, *node, code + ".png");
     if (node) {
         node->setLayer(2);
         node->setVisible(true);

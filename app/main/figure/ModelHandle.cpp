@@ -52,7 +52,7 @@ void ModelHandle::swap(const std::string& code)
     if (slot == "face") {
         AvatarUtils::setGlassesTextures();
         if (App::currentfaceBmp)
-            AvatarUtils::setFaceTexture(*App::currentfaceBmp);
+            AvatarUtils::setFaceTexture(*App::currentfaceBmp, AvatarUtils::faceName());
         AvatarUtils::setTongueTextures();
         // A cached head keeps the visibility its last use left; it is the one
         // shown unless the face plane stands in for it.

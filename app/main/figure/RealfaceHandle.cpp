@@ -34,7 +34,7 @@ struct RealfaceHandle::Download : std::enable_shared_from_this<Download> {
         connections.push_back(loader->on("complete", [this](rt::Event&) {
             App::currentfaceBmp = loader->bitmapData();
             if (App::currentfaceBmp)
-                FaceHandle::getIns().setFaceTexture(*App::currentfaceBmp);
+                FaceHandle::getIns().setFaceTexture(*App::currentfaceBmp, "", AvatarUtils::faceName());
             MainView::removeProgressBar();
             CommonHandle::saveDress();
             end();
@@ -82,7 +82,7 @@ void RealfaceHandle::setRealFace(const std::string& url, const std::string& face
         if (App::faceMode != 1 && App::currentfaceBmp)
             App::currentfaceBmp = MyMatrixUtils::scaleBitmapData(*App::currentfaceBmp, 0.8, 0.8);
         if (App::currentfaceBmp)
-            FaceHandle::getIns().setFaceTexture(*App::currentfaceBmp);
+            FaceHandle::getIns().setFaceTexture(*App::currentfaceBmp, "", AvatarUtils::faceName());
         return;
     }
     if (!App::loop || !App::http) {

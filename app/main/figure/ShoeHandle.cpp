@@ -104,7 +104,7 @@ void ShoeHandle::swap(const std::shared_ptr<Change>& change)
     }
     CommonHandle::putOn("shoe", model);
     if (change->variant && change->picture)
-        CommonHandle::putPicture(*model, change->model, *change->picture);
+        CommonHandle::putPicture(*model, change->model, *change->picture, change->code + ".png");
     CommonHandle::play_motionTemp();
     App::me_info->shoe = change->code;
     MainView::removeProgressBar();

@@ -264,7 +264,7 @@ void AvatarLoad::assemble()
         auto material = part->findMaterial(model);
         rt::Node* node = part->find(model);
         if (material && node)
-            AvatarUtils::set_tex(*material, *picture->second, *node);
+            AvatarUtils::set_tex(*material, *picture->second, *node, *slot.code + ".png");
         else
             JDebuger::trace("AvatarLoad: " + *slot.code + " has no node and material " + model);
     }
@@ -272,7 +272,7 @@ void AvatarLoad::assemble()
     AvatarUtils::setGlassesTextures();
     AvatarUtils::setTongueTextures();
     if (App::currentfaceBmp)
-        AvatarUtils::setFaceTexture(*App::currentfaceBmp);
+        AvatarUtils::setFaceTexture(*App::currentfaceBmp, AvatarUtils::faceName());
 
     App::motionNow = BackVo::backToMotionVO(info_.motion.value_or(""));
     if (App::scene) {

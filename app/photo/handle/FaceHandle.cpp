@@ -63,7 +63,8 @@ void FaceHandle::setMaskBmp(const std::string& code)
     maskBmp = bitmap;
 }
 
-void FaceHandle::setFaceTexture(const rt::BitmapData& faceBmp, const std::string& faceCode)
+void FaceHandle::setFaceTexture(const rt::BitmapData& faceBmp, const std::string& faceCode,
+                                const std::string& pictureName)
 {
     auto head = part("face");
     auto plane = part("facePlane");
@@ -75,7 +76,7 @@ void FaceHandle::setFaceTexture(const rt::BitmapData& faceBmp, const std::string
         }
         if (plane)
             plane->setVisible(false);
-        AvatarUtils::setFaceTexture(faceBmp);
+        AvatarUtils::setFaceTexture(faceBmp, pictureName);
         return;
     }
     if (head)
@@ -109,7 +110,7 @@ void FaceHandle::setFacePlaneTexture(const std::string& code)
     auto plane = part("facePlane");
     if (!mask || !plane || !App::currentfaceBmp)
         return;
-    AvatarUtils::replaceTexture(*plane, "facePlane", *cutFace(*App::currentfaceBmp, *mask));
+    AvatarUtils::replaceTexture(*plane, "facePlane", *cutFace(*App::currentfaceBmp, *mask), name + ".png");
 }
 
 }  // namespace tovira

@@ -31,11 +31,14 @@ public:
     // and `faceBmp` becomes the head's face texture. Mode 2: the head is
     // hidden, the plane shown on drawing layer 1 and cut from currentfaceBmp
     // of App (not `faceBmp`) with the mask of `faceCode`, or of the worn face
-    // when it is empty.
-    void setFaceTexture(const rt::BitmapData& faceBmp, const std::string& faceCode = "");
+    // when it is empty. `pictureName`, the face picture's file name when
+    // known, names the head's new texture.
+    void setFaceTexture(const rt::BitmapData& faceBmp, const std::string& faceCode = "",
+                        const std::string& pictureName = "");
     // Cuts currentfaceBmp with the mask of face `code` onto the face plane;
     // changes neither the worn dress nor currentfaceBmp. A face without a mask
     // of its own is cut with the first face's mask of its sex (with a trace).
+    // The plane's texture is named by the mask's file name.
     void setFacePlaneTexture(const std::string& code);
 
     // The 2D cut: a transparent 409 x 409 picture whose pixel (u, v) has the

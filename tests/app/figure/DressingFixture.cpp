@@ -72,6 +72,14 @@ bool DressingFixture::overlayGone()
     return package_.pumpUntil([] { return !MainView::progressBar(); });
 }
 
+bool DressingFixture::settle(const std::function<bool()>& done)
+{
+    return package_.pumpUntil([&] {
+        package_.advance(50);
+        return done();
+    });
+}
+
 bool DressingFixture::overlayShown() const
 {
     return MainView::progressBar() != nullptr;

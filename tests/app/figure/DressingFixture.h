@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ protected:
     // Pumps until the shared overlay is gone (downloads run on real time).
     bool overlayGone();
     bool overlayShown() const;
+    // Pumps, moving virtual time on in small steps, until `done` holds.
+    bool settle(const std::function<bool()>& done);
     // A toast with that text stands on the stage.
     bool toastShows(const std::string& text) const;
     // The saves so far ("dressChange" of the main screen).
