@@ -2,9 +2,9 @@
 # faces and the face application, against a small generated package and an
 # asset server.
 tovira_add_test(NAME test_app_figure
-  SOURCES figure/DressingFixture.cpp figure/ModelHandleTest.cpp figure/LowerBodyTest.cpp
+  SOURCES figure/DressingFixture.cpp figure/ModelHandleTest.cpp figure/LowerBodyTest.cpp figure/AccessoryTest.cpp figure/MotionHandleTest.cpp
           scene/AvatarPackage.cpp ${CMAKE_SOURCE_DIR}/tests/runtime/scene3d/GlbFixture.cpp
-  LIBS tovira_app_figure tovira_httplib
+  LIBS tovira_app_figure tovira_app_main tovira_httplib
   LABELS unit)
 add_dependencies(test_app_figure tovira_assets_ui)
 target_include_directories(test_app_figure PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/runtime/scene3d)
