@@ -57,6 +57,8 @@ std::vector<std::uint8_t> AvatarPackage::modelBytes(const std::string& name)
         f.attachQuad(face, {f.addColorMaterial("face", {1, 1, 1, 1}), f.addColorMaterial("shangya", {1, 1, 1, 1})});
         for (const char* part : {"xiaya", "shetou", "glasses"})
             f.attachQuad(f.addNode(part, face), {f.addColorMaterial(part, {1, 1, 1, 1})});
+    } else if (name.ends_with("facePlane")) {
+        f.attachQuad(f.addNode("facePlane", root), {f.addColorMaterial("facePlane", {1, 1, 1, 1})});
     } else if (name.ends_with("_v")) {
         const int cam = f.addNode("cam_1", root, {0, 1, -10});
         std::vector<glm::vec3> path;

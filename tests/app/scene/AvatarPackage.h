@@ -20,6 +20,7 @@ namespace tovira::test {
 // a scene with the start-up's camera at 480 x 720). Models are small glTF
 // files scrambled with the test's model key:
 // - a face with the nodes and materials "face", "xiaya", "shetou", "glasses";
+// - a face plane with the mesh and material "facePlane";
 // - any other part: a root whose first child is a mesh named by the part
 //   with a material of that name;
 // - a motion: a track of kMotionFrames frames on the node "hair";
