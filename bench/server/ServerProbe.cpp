@@ -219,8 +219,8 @@ struct Fixtures {
 
 // One client of the mixed load: a guest, sometimes a member, doing every command.
 void mixedClient(int appPort, int assetPort, int index, const Fixtures& f, const std::atomic<bool>& stop,
-                 Samples& all, Samples& hashing, std::map<std::string, int>& errors, std::mutex& errorsMutex,
-                 std::atomic<int>& busy) {
+                 Samples& all, Samples& hashing, Samples& others, std::map<std::string, int>& errors,
+                 std::mutex& errorsMutex, std::atomic<int>& busy) {
     std::mt19937 random(static_cast<unsigned>(index));
     const std::string uid = uidOf(appPort, "mixed-" + std::to_string(index));
     const std::string email = "m" + std::to_string(index) + "%40probe.cn";
@@ -265,10 +265,12 @@ void mixedClient(int appPort, int assetPort, int index, const Fixtures& f, const
             httplib::Client client("127.0.0.1", port);
             client.set_read_timeout(30);
             auto res = client.Get(path.c_str());
-            if (!res || res->status != 200)
+            if (!res || res->status != 200) {
                 error("GET " + std::string(path == "/material.json" ? "material.json" : "asset"));
-            else
+            } else {
                 all.add(millisSince(start));
+                others.add(millisSince(start));
+            }
             continue;
         }
         }
@@ -279,7 +281,7 @@ void mixedClient(int appPort, int assetPort, int index, const Fixtures& f, const
             continue;
         }
         all.add(ms);
-        if (command == "login" || command == "register") hashing.add(ms);
+        (command == "login" || command == "register" ? hashing : others).add(ms);
         const bool yes = reply["status"] == "y";
         if (reply["info"] == "服务器繁忙") {
             ++busy;
@@ -309,6 +311,7 @@ void mixedPhase(Server& server, const fs::path& binary, int clients, int seconds
     std::atomic<bool> stop{false};
     Samples all;
     Samples hashing;
+    Samples others;
     std::map<std::string, int> errors;
     std::mutex errorsMutex;
     std::atomic<int> busy{0};
@@ -317,7 +320,7 @@ void mixedPhase(Server& server, const fs::path& binary, int clients, int seconds
     for (int i = 0; i < clients; ++i)
         threads.emplace_back([&, i] {
             mixedClient(server.process->appPort(), server.process->assetPort(), i, fixtures, stop, all, hashing,
-                        errors, errorsMutex, busy);
+                        others, errors, errorsMutex, busy);
         });
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     stop = true;
@@ -326,6 +329,7 @@ void mixedPhase(Server& server, const fs::path& binary, int clients, int seconds
     std::printf("mixed load: %d clients, every command, uploads and downloads, %d s\n", clients, seconds);
     printLatency("all requests", all);
     printLatency("of which login and register", hashing);
+    printLatency("of which every other request", others);
     std::printf("  %.0f requests/s; answered \"busy\": %d; errors: %d\n", static_cast<double>(all.count()) / elapsed,
                 busy.load(), all.failures());
     for (const auto& [what, count] : errors) std::printf("    %6d  %s\n", count, what.c_str());
