@@ -12,6 +12,7 @@ add_library(tovira_app_figure STATIC
   ${CMAKE_CURRENT_LIST_DIR}/main/figure/ShoeHandle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main/figure/SuitHandle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/photo/handle/FaceHandle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/photo/handle/FaceTextureHandle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/photo/handle/MaskTextures.cpp)
 target_include_directories(tovira_app_figure PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tovira_app_figure

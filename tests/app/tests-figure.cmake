@@ -2,7 +2,7 @@
 # faces and the face application, against a small generated package and an
 # asset server.
 tovira_add_test(NAME test_app_figure
-  SOURCES figure/DressingFixture.cpp figure/ModelHandleTest.cpp figure/LowerBodyTest.cpp figure/AccessoryTest.cpp figure/MotionHandleTest.cpp figure/FaceTest.cpp
+  SOURCES figure/DressingFixture.cpp figure/ModelHandleTest.cpp figure/LowerBodyTest.cpp figure/AccessoryTest.cpp figure/MotionHandleTest.cpp figure/FaceTest.cpp figure/FaceTextureHandleTest.cpp
           scene/AvatarPackage.cpp ${CMAKE_SOURCE_DIR}/tests/runtime/scene3d/GlbFixture.cpp
   LIBS tovira_app_figure tovira_app_main tovira_httplib
   LABELS unit)
