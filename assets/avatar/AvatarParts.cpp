@@ -450,7 +450,11 @@ PartModel AvatarParts::suit(int number) const
         o.lower = Lower::Long;
         o.feet = o.shoes = true;
         o.boots = !w;
-        o.image = w ? Artwork::cloth(Pattern::Stripes, 0x2AB0A0, 0xFFFFFF) : Artwork::cloth(Pattern::Stripes, 0xF0F0F0, 0xF08A2A);
+        // 5001 and 5002 are the suits that include their shoes; they differ in colour only.
+        if (number == 5001)
+            o.image = w ? Artwork::cloth(Pattern::Stripes, 0x2AB0A0, 0xFFFFFF) : Artwork::cloth(Pattern::Stripes, 0xF0F0F0, 0xF08A2A);
+        else
+            o.image = w ? Artwork::cloth(Pattern::Check, 0xE0A030, 0xFFF0D0) : Artwork::cloth(Pattern::Plain, 0x2F5F3F, 0x2F5F3F);
         o.shoeMaterial = c + "_shoe";
         o.shoePicture = o.shoeMaterial + ".jpg";
         o.shoeImage = w ? Artwork::cloth(Pattern::Sole, 0xFFFFFF, 0x2AB0A0) : Artwork::cloth(Pattern::Sole, 0xD8D8D8, 0xF08A2A);

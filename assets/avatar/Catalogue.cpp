@@ -36,6 +36,7 @@ std::vector<Catalogue::Line> Catalogue::lines()
         suit.items.push_back(model(sex, "suit", S + "suit_0001", w ? "波点连衣裙" : "运动服"));
         suit.items.push_back(model(sex, "suit", S + "suit_5000", w ? "晚礼服" : "西装"));
         suit.items.push_back(model(sex, "suit", S + "suit_5001", w ? "运动套装" : "宇航服"));
+        suit.items.push_back(model(sex, "suit", S + "suit_5002", w ? "工装连体衣" : "潜水服"));
         Line yifu{"yifu", sex, {}};
         yifu.items.push_back(model(sex, "yifu", S + "yifu_0001", "T恤"));
         yifu.items.push_back(model(sex, "yifu", S + "yifu_" + S + "yifuT01_0001", "条纹卫衣"));
@@ -43,6 +44,7 @@ std::vector<Catalogue::Line> Catalogue::lines()
         Line kuzi{"kuzi", sex, {}};
         kuzi.items.push_back(model(sex, "kuzi", S + "kuzi_0001", w ? "牛仔短裙" : "牛仔裤"));
         kuzi.items.push_back(model(sex, "kuzi", S + "kuzi_" + S + "kuziT01_0001", "短裤"));
+        kuzi.items.push_back(model(sex, "kuzi", S + "kuzi_" + S + "kuziT01_0002", "格子短裤"));
         Line shoe{"shoe", sex, {}};
         shoe.items.push_back(model(sex, "shoe", S + "shoe_0001", "运动鞋"));
         shoe.items.push_back(model(sex, "shoe", S + "shoe_" + S + "shoeT01_0001", "棕色靴子"));
@@ -50,6 +52,7 @@ std::vector<Catalogue::Line> Catalogue::lines()
         Line bg{"shinei", sex, {}};
         bg.items.push_back({"bg_0001", "公园", "shinei", "background", "bg_0001.jpg"});
         bg.items.push_back({"bg_0002", "海滩", "shinei", "background", "bg_0002.jpg"});
+        bg.items.push_back({"bg_0003", "星空", "shinei", "background", "bg_0003.jpg"});
         Line mocy{"mocy", sex, {}};
         mocy.items.push_back({S + "mocy_a000", "你好呀", S + "mocy", "motion", S + "mocy_a000.png"});
         mocy.items.push_back({S + "mocy_a001", "比心心", S + "mocy", "motion", S + "mocy_a001.png"});

@@ -4,6 +4,7 @@
 #include "AvatarParts.h"
 #include "Catalogue.h"
 #include "Encoded.h"
+#include "runtime/media/GifEncoder.h"
 #include "runtime/media/ImageCodec.h"
 #include "ModelWriter.h"
 #include "MotionConfig.h"
@@ -29,6 +30,17 @@ std::string num(int n)
     char buf[8];
     std::snprintf(buf, sizeof buf, "%04d", n);
     return buf;
+}
+
+rt::Image mirrored(const rt::Image& source)
+{
+    rt::Image out(source.width, source.height);
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x)
+            for (int c = 0; c < 4; ++c)
+                out.rgba[static_cast<std::size_t>((y * source.width + x) * 4 + c)] =
+                    source.rgba[static_cast<std::size_t>((y * source.width + source.width - 1 - x) * 4 + c)];
+    return out;
 }
 
 rt::Image variantPicture(char sex, const std::string& word, int n)
@@ -92,6 +104,8 @@ const std::set<std::string>& PackageBuilder::serverOnly()
             p.insert("assets/" + s + "/texture/" + s + "yifu_" + s + "yifuT01_0002.png");
             p.insert("material/" + s + "/" + s + "suit_5001.png");
         }
+        p.insert("assets/background/bg_0003.jpg");
+        p.insert("material/bg/bg_0003.jpg");
         return p;
     }();
     return paths;
@@ -124,6 +138,34 @@ void PackageBuilder::writeModel(const std::string& relative, std::vector<std::ui
     writePublic(relative, glb);
 }
 
+// Pictures the tests post to the server as a user's own uploads; never served
+// or packaged: a 103 x 103 thumbnail, a 512 x 512 head texture and a 409 x 409
+// 2D face, each of one flat colour, and a GIF of three frames.
+void PackageBuilder::writeFixtures()
+{
+    const fs::path dir = options_.serverDir / "fixtures";
+    auto flat = [](int side, std::uint32_t rgb) {
+        rt::Image image(side, side);
+        for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
+            image.rgba[i] = static_cast<std::uint8_t>(rgb >> 16);
+            image.rgba[i + 1] = static_cast<std::uint8_t>(rgb >> 8);
+            image.rgba[i + 2] = static_cast<std::uint8_t>(rgb);
+            image.rgba[i + 3] = 255;
+        }
+        return image;
+    };
+    writeFile(dir / "face_thumb_103.jpg", jpegBytes(flat(103, 0xC08060), 92));
+    writeFile(dir / "head_texture_512.jpg", jpegBytes(flat(512, 0x2050E0), 95));
+    writeFile(dir / "face_2d_409.jpg", jpegBytes(flat(409, 0xE07020), 95));
+    rt::GifEncoder gif;
+    gif.setRepeat(0);
+    for (std::uint32_t rgb : {0xFF0000u, 0x00FF00u, 0x0000FFu}) {
+        std::vector<std::uint32_t> pixels(64 * 64, 0xFF000000u | rgb);
+        gif.addFrame(pixels.data(), 64, 64, 64 * sizeof(std::uint32_t), 10);
+    }
+    writeFile(dir / "make_3_frames.gif", gif.finish());
+}
+
 void PackageBuilder::addJobs()
 {
     for (char sex : {'w', 'm'}) {
@@ -140,7 +182,7 @@ void PackageBuilder::addJobs()
             model([i](const AvatarParts& p) { return p.face(i); });
         for (int i = 1; i <= 3; ++i)
             model([i](const AvatarParts& p) { return p.hair(i); });
-        for (int n : {0, 1, 5000, 5001})
+        for (int n : {0, 1, 5000, 5001, 5002})
             model([n](const AvatarParts& p) { return p.suit(n); });
         for (int n : {0, 1}) {
             model([n](const AvatarParts& p) { return p.top(n); });
@@ -194,12 +236,15 @@ void PackageBuilder::addJobs()
         writeFile(images / "logoClass.png", pngBytes(Artwork::logo()));
     });
     jobs_.push_back([this] {
-        for (int n : {1, 2}) {
-            rt::Image bg = Artwork::background(n == 1);
+        for (int n : {1, 2, 3}) {
+            rt::Image bg = Artwork::background(n != 2);
+            if (n == 3)
+                bg = mirrored(bg);
             writePublic("assets/background/bg_" + num(n) + ".jpg", jpegBytes(bg, 90));
             writePublic("material/bg/bg_" + num(n) + ".jpg", jpegBytes(Artwork::scaled(bg, kThumb, kThumb, true), 90));
         }
         writePublic("material/motion.mx", MotionConfig::file(motionKey_));
+        writeFixtures();
         std::string text = Catalogue::text(Catalogue::lines());
         writeFile(options_.serverDir / "material.json", std::vector<std::uint8_t>(text.begin(), text.end()));
     });

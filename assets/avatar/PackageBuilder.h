@@ -33,6 +33,7 @@ public:
 
 private:
     void addJobs();
+    void writeFixtures();
     void writePublic(const std::string& relative, const std::vector<std::uint8_t>& bytes);
     void writeModel(const std::string& relative, std::vector<std::uint8_t> glb);
     void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);

@@ -625,6 +625,30 @@ TEST(AvatarPackage, serverOnlyFilesAreServedButNotPackaged)
             EXPECT_FALSE(fs::exists(kPublic / rel)) << rel;
         }
     }
+    for (const char* rel : {"assets/background/bg_0003.jpg", "material/bg/bg_0003.jpg"}) {
+        EXPECT_TRUE(fs::exists(kExtra / rel)) << rel;
+        EXPECT_FALSE(fs::exists(kPublic / rel)) << rel;
+    }
+}
+
+TEST(AvatarPackage, uploadFixturesHaveTheirSizesAndStayOutOfThePackageAndTheServedTree)
+{
+    const fs::path fixtures = kServer / "fixtures";
+    struct Case {
+        const char* file;
+        int side;
+    };
+    for (const Case& c : {Case{"face_thumb_103.jpg", 103}, Case{"head_texture_512.jpg", 512}, Case{"face_2d_409.jpg", 409}}) {
+        auto bytes = readBytes(fixtures / c.file);
+        ASSERT_TRUE(bytes) << c.file;
+        auto picture = rt::decodeImage(*bytes);
+        ASSERT_TRUE(picture) << c.file;
+        EXPECT_EQ(picture->width, c.side) << c.file;
+        EXPECT_EQ(picture->height, c.side) << c.file;
+    }
+    auto gif = readBytes(fixtures / "make_3_frames.gif");
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(std::string(gif->begin(), gif->begin() + 6), "GIF89a");
 }
 
 TEST(AvatarPackage, builtInImagesExistAtTheirSizes)
