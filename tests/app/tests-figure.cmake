@@ -8,3 +8,9 @@ tovira_add_test(NAME test_app_figure
   LABELS unit)
 add_dependencies(test_app_figure tovira_assets_ui)
 target_include_directories(test_app_figure PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/runtime/scene3d)
+# The package's avatar dressed and drawn (skips without the package or GL).
+tovira_add_test(NAME test_app_figure_gl
+  SOURCES figure/DressingRenderTest.cpp
+  LIBS tovira_app_figure
+  LABELS gl)
+add_dependencies(test_app_figure_gl tovira_avatar_assets tovira_assets_ui)
