@@ -109,18 +109,23 @@ TimerHandle Loop::setTimeout(double ms, std::function<void()> callback)
     return TimerHandle(state);
 }
 
-void Loop::post(std::function<void()> work) { enqueue(work_->issued(), std::move(work)); }
+void Loop::post(std::function<void()> work) { enqueue(work_->issued(), false, std::move(work)); }
 
 void Loop::post(std::function<void()> work, const WorkToken& token)
 {
-    enqueue(token.order() ? token.order() : work_->issued(), std::move(work));
+    if (token.order())
+        enqueue(token.order(), true, std::move(work));
+    else
+        enqueue(work_->issued(), false, std::move(work));
 }
 
-void Loop::enqueue(std::uint64_t order, std::function<void()> work)
+std::uint64_t Loop::workIssued() const { return work_->issued(); }
+
+void Loop::enqueue(std::uint64_t order, bool completion, std::function<void()> work)
 {
     {
         std::lock_guard lock(postedMutex_);
-        posted_.push_back({order, std::move(work)});
+        posted_.push_back({order, completion, std::move(work)});
     }
     postedCv_.notify_one();
 }
@@ -190,9 +195,20 @@ std::size_t Loop::runPosted()
         std::lock_guard lock(postedMutex_);
         batch.swap(posted_);
     }
-    if (runInIssueOrder_)
+    if (settledBefore_) {
+        std::deque<Posted> later;
+        std::deque<Posted> now;
+        for (auto& posted : batch)
+            (posted.completion && posted.order >= *settledBefore_ ? later : now).push_back(std::move(posted));
+        if (!later.empty()) {
+            std::lock_guard lock(postedMutex_);
+            posted_.insert(posted_.begin(), std::make_move_iterator(later.begin()),
+                           std::make_move_iterator(later.end()));
+        }
+        batch.swap(now);
         std::stable_sort(batch.begin(), batch.end(),
                          [](const Posted& a, const Posted& b) { return a.order < b.order; });
+    }
     for (auto& posted : batch)
         runGuarded("loop: a posted job", posted.work);
     return batch.size();

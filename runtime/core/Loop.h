@@ -109,10 +109,15 @@ public:
     // Blocks until more than `releases` tokens were released or `until` passes;
     // false on the time-out. Any thread.
     bool waitForWorkReleased(std::uint64_t releases, std::chrono::steady_clock::time_point until) const;
-    // When on, each runPosted() runs its batch in the issue order of the
-    // operations the completions belong to (work posted without a token counts
-    // as issued when it was posted), instead of the order of arrival.
-    void setRunInIssueOrder(bool on) { runInIssueOrder_ = on; }
+    // The order the next operation will get.
+    std::uint64_t workIssued() const;
+    // Settled completions. With a cutoff set, each runPosted() runs its batch
+    // in the issue order of the operations the completions belong to (work
+    // posted without a token counts as issued when it was posted) and leaves
+    // the completions of operations issued from `cutoff` on for a later run, so
+    // an answer never lands in the frame of its own request. Unset: the order
+    // of arrival.
+    void setSettledBefore(std::optional<std::uint64_t> cutoff) { settledBefore_ = cutoff; }
 
     // Called once per display frame, in the order connected.
     Connection onFrame(std::function<void()> callback);
@@ -147,15 +152,16 @@ private:
 
     struct Posted {
         std::uint64_t order;
+        bool completion;  // posted with a token
         std::function<void()> work;
     };
-    void enqueue(std::uint64_t order, std::function<void()> work);
+    void enqueue(std::uint64_t order, bool completion, std::function<void()> work);
 
     mutable std::mutex postedMutex_;
     std::condition_variable postedCv_;
     std::deque<Posted> posted_;
     std::shared_ptr<detail::WorkBook> work_;
-    bool runInIssueOrder_ = false;
+    std::optional<std::uint64_t> settledBefore_;
 
     bool exitRequested_ = false;
     int exitCode_ = 0;

@@ -38,7 +38,8 @@ void HeadlessHost::setIoWait(IoWait mode, std::chrono::milliseconds stallAfter)
 {
     ioWait_ = mode;
     stallAfter_ = stallAfter;
-    loop().setRunInIssueOrder(mode == IoWait::Settle);
+    if (mode != IoWait::Settle)
+        loop().setSettledBefore(std::nullopt);
 }
 
 void HeadlessHost::waitForIo()
@@ -69,8 +70,11 @@ void HeadlessHost::waitForIo()
                 nextStall = stallAt;
         }
         stalled_ = std::move(stillStalled);
-        if (!nextStall)
+        if (!nextStall) {
+            // What is issued from here on (in this frame) answers in a later frame.
+            loop().setSettledBefore(loop().workIssued());
             return;
+        }
         loop().waitForWorkReleased(releases, *nextStall);
     }
 }

@@ -256,18 +256,18 @@ protected:
 
 TEST_F(DriverServerTest, SettledCompletionsRunInIssueOrderInTheNextFrame)
 {
-    holdFirst("delay", 300);
+    holdFirst("delay", 500);
     const RunResult r = runAgainstServer("tap fetchBtn\nframes 1\nexpect text \"first.txt second.txt\"\n");
     EXPECT_EQ(r.code, 0) << r.out << r.err;
 }
 
 TEST_F(DriverServerTest, FreeCompletionsRunAsTheyArrive)
 {
-    holdFirst("delay", 300);
+    holdFirst("delay", 500);
     const RunResult r = runAgainstServer("tap fetchBtn\nuntil text \"second.txt first.txt\" within 60000\n", {"--io", "free"});
     EXPECT_EQ(r.code, 0) << r.out << r.err;
     // The script can switch as well.
-    holdFirst("delay", 300);
+    holdFirst("delay", 500);
     const RunResult switched = runAgainstServer("io free\ntap fetchBtn\nuntil text \"second.txt first.txt\" within 60000\n"
                                           "io settle\ntap fetchBtn\nframes 1\nexpect text \"first.txt second.txt\"\n");
     EXPECT_EQ(switched.code, 0) << switched.out << switched.err;

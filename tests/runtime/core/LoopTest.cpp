@@ -173,13 +173,13 @@ TEST_F(LoopFixture, WorkInFlightCountsFromBeginUntilReleaseFromAnyThread)
     EXPECT_FALSE(loop.waitForWorkReleased(loop.workInFlight().size() + 2, std::chrono::steady_clock::now()));
 }
 
-TEST_F(LoopFixture, InIssueOrderCompletionsRunByTheirOperationsOrder)
+TEST_F(LoopFixture, SettledCompletionsRunByTheirOperationsOrder)
 {
     for (const bool inIssueOrder : {false, true}) {
-        loop.setRunInIssueOrder(inIssueOrder);
         std::vector<std::string> ran;
         rt::WorkToken first = loop.beginWork("first");
         rt::WorkToken second = loop.beginWork("second");
+        loop.setSettledBefore(inIssueOrder ? std::optional(loop.workIssued()) : std::nullopt);
         // The second answer arrives first, with a progress report of the first before it.
         loop.post([&] { ran.push_back("second done"); }, second);
         loop.post([&] { ran.push_back("first progress"); }, first);
@@ -191,6 +191,22 @@ TEST_F(LoopFixture, InIssueOrderCompletionsRunByTheirOperationsOrder)
                          : std::vector<std::string>{"second done", "first progress", "plain", "first done"};
         EXPECT_EQ(ran, expected) << inIssueOrder;
     }
+}
+
+TEST_F(LoopFixture, SettledCompletionsOfLaterOperationsWaitForALaterRun)
+{
+    std::vector<std::string> ran;
+    rt::WorkToken early = loop.beginWork("early");
+    loop.setSettledBefore(loop.workIssued());
+    rt::WorkToken late = loop.beginWork("late");
+    loop.post([&] { ran.push_back("late done"); }, late);
+    loop.post([&] { ran.push_back("plain"); });
+    loop.post([&] { ran.push_back("early done"); }, early);
+    EXPECT_EQ(loop.runPosted(), 2u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"early done", "plain"}));
+    loop.setSettledBefore(loop.workIssued());
+    loop.runPosted();
+    EXPECT_EQ(ran.back(), "late done");
 }
 
 TEST(ManualClockTest, RefusesToGoBack)
