@@ -5,6 +5,7 @@
 // in the source tree; the corpus is remade with the package.
 #include "AppCommands.h"
 #include "Database.h"
+#include "Password.h"
 #include "ServerFixtures.h"
 
 #include "runtime/io/FileIO.h"
@@ -14,6 +15,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -137,7 +139,8 @@ bool session(const fs::path& replies, const fs::path& uploads)
         std::cerr << "tovira-fuzz-seeds: " << database.error() << "\n";
         return false;
     }
-    AppCommands commands(*database.value(), data.path() / "upload");
+    tovira::server::HashGate hashing(1, std::chrono::seconds(30));
+    AppCommands commands(*database.value(), data.path() / "upload", hashing);
     const std::string form = "application/x-www-form-urlencoded";
     const std::string raw = "application/octet-stream";
     const std::string photo =
