@@ -39,31 +39,7 @@ std::string withSlash(std::string url)
 
 }  // namespace
 
-std::optional<Key7> Settings::parseKey(std::string_view text)
-{
-    Key7 key{};
-    std::size_t count = 0;
-    while (true) {
-        const std::size_t comma = text.find(',');
-        std::string_view item = trim(text.substr(0, comma));
-        if (count == key.size())
-            return std::nullopt;
-        std::optional<int> v;
-        if (item.size() > 2 && item[0] == '0' && (item[1] == 'x' || item[1] == 'X'))
-            v = parseInt(item.substr(2), 16);
-        else
-            v = parseInt(item, 10);
-        if (!v || *v < 0 || *v > 255)
-            return std::nullopt;
-        key[count++] = static_cast<std::uint8_t>(*v);
-        if (comma == std::string_view::npos)
-            break;
-        text.remove_prefix(comma + 1);
-    }
-    if (count != key.size())
-        return std::nullopt;
-    return key;
-}
+std::optional<Key7> Settings::parseKey(std::string_view text) { return rt::KeyCodec::parse(text); }
 
 std::optional<std::pair<int, int>> Settings::parseScreen(std::string_view text)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/device/MessengerOutbox.h"
+#include "runtime/io/KeyCodec.h"
 #include "runtime/io/Result.h"
 
 #include <array>
@@ -13,7 +14,7 @@
 
 namespace tovira {
 
-using Key7 = std::array<std::uint8_t, 7>;
+using Key7 = rt::Key7;
 
 // Why the settings could not be made: a bad flag or value (exit code 2), or a
 // request for the help text (exit code 0, the text in `message`).

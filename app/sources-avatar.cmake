@@ -14,7 +14,5 @@ target_include_directories(tovira_app_avatar PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tovira_app_avatar
   PUBLIC rt_core rt_io rt_media rt_display rt_scene3d tovira_app_shell nlohmann_json::nlohmann_json
   PRIVATE pugixml::pugixml tovira_warnings)
-if(TARGET tovira_app_core)
-  target_link_libraries(tovira_app_avatar PUBLIC tovira_app_core)
-endif()
+target_link_libraries(tovira_app_avatar PUBLIC tovira_app_core)
 target_link_libraries(tovira_app INTERFACE tovira_app_avatar)

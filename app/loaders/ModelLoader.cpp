@@ -52,9 +52,7 @@ std::string ModelLoader::getName() const
 
 void ModelLoader::decrypt(std::span<std::uint8_t> bytes, const Key7& key)
 {
-    const std::size_t n = std::min(bytes.size(), kScrambledBytes);
-    for (std::size_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<std::uint8_t>(bytes[i] - key[i % 7]);
+    rt::KeyCodec::restore(bytes, key);
 }
 
 void ModelLoader::progress(std::uint64_t loaded, std::uint64_t total)

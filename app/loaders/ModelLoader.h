@@ -33,7 +33,7 @@ public:
     static inline const std::string IO_ERROR = "ioError";
     static constexpr int kServerRetries = AssetFetch::kServerRetries;
     static constexpr double kRetryDelayMs = AssetFetch::kRetryDelayMs;
-    static constexpr std::size_t kScrambledBytes = 1024;
+    static constexpr std::size_t kScrambledBytes = rt::KeyCodec::kScrambledBytes;
 
     // Starts the download at once.
     explicit ModelLoader(std::string url);

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/ambrook/display/GameView.h"
 #include "runtime/scene3d/Camera.h"
+#include "runtime/display/Stage.h"
 #include "runtime/scene3d/Scene.h"
 
 namespace tovira {
@@ -11,15 +12,21 @@ RotateUtils::RotateUtils(const rt::Stage& stage)
 {
     if (!App::scene)
         return;
-    App::scene->setStage(&stage);
+    // Weak: the stage may go before the scene, which then reads no pointer.
+    std::weak_ptr<const rt::DisplayObject> weak = stage.weak_from_this();
+    App::scene->setPointerSource([weak]() -> std::optional<rt::PointerSample> {
+        const auto held = std::static_pointer_cast<const rt::Stage>(weak.lock());
+        if (!held)
+            return std::nullopt;
+        return rt::PointerSample{held->mouseX(), held->mouseY(), held->pointerDown()};
+    });
     update_ = App::scene->onUpdate([this] { tick(App::scene->pointer()); });
 }
 
 RotateUtils::~RotateUtils()
 {
-    // The stage may go before the scene.
     if (App::scene && update_.connected())
-        App::scene->setStage(nullptr);
+        App::scene->setPointerSource(nullptr);
 }
 
 void RotateUtils::tick(const rt::PointerState& pointer)

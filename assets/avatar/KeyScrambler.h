@@ -1,5 +1,6 @@
 #pragma once
-#include <array>
+#include "runtime/io/KeyCodec.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -7,21 +8,19 @@
 
 namespace tovira::assets {
 
-// The additive 7-byte scramble that guards the head of every model file and of the
-// motion configuration. Only the first 1024 bytes are touched; the key index runs
-// 0..6,0..6,... from the file's first byte.
+// The generator's side of the 7-byte head scramble: one key, applied with the
+// runtime's codec so that the app restores exactly what was written.
 class KeyScrambler {
 public:
-    static constexpr std::size_t kScrambledBytes = 1024;
-    using Key = std::array<std::uint8_t, 7>;
+    static constexpr std::size_t kScrambledBytes = rt::KeyCodec::kScrambledBytes;
+    using Key = rt::Key7;
 
     explicit KeyScrambler(const Key& key) : key_(key) {}
 
-    // Parses "0x3A,0x11,..." or "58,17,...": exactly seven values 0..255.
-    static std::optional<Key> tryParseKey(std::string_view text);
+    static std::optional<Key> tryParseKey(std::string_view text) { return rt::KeyCodec::parse(text); }
 
-    void scramble(std::vector<std::uint8_t>& bytes) const;
-    void restore(std::vector<std::uint8_t>& bytes) const;
+    void scramble(std::vector<std::uint8_t>& bytes) const { rt::KeyCodec::scramble(bytes, key_); }
+    void restore(std::vector<std::uint8_t>& bytes) const { rt::KeyCodec::restore(bytes, key_); }
 
 private:
     Key key_;

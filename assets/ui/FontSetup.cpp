@@ -1,63 +1,20 @@
 #include "assets/ui/FontSetup.h"
 
+#include "runtime/display/FontAliases.h"
+
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace tovira::assets {
 
-namespace {
-
-// Family names a Chinese phone or desktop might ask for; all of them end on the CJK face.
-constexpr const char* kCjkFamilies[] = {
-    "黑体", "SimHei", "宋体", "SimSun", "新宋体", "NSimSun", "微软雅黑", "Microsoft YaHei",
-    "楷体", "KaiTi", "仿宋", "FangSong", "Heiti SC", "STHeiti", "PingFang SC", "Hiragino Sans GB",
-    "Noto Sans CJK SC", "Source Han Sans SC", "Droid Sans Fallback", "WenQuanYi Zen Hei",
-};
-
-void alias(std::ostringstream& out, const char* family, std::initializer_list<const char*> prefer)
-{
-    out << "  <alias binding=\"strong\">\n    <family>" << family << "</family>\n    <prefer>";
-    for (const char* p : prefer)
-        out << "<family>" << p << "</family>";
-    out << "</prefer>\n  </alias>\n";
-}
-
-}  // namespace
-
 std::string FontSetup::configText()
 {
-    std::ostringstream out;
-    out << "<?xml version=\"1.0\"?>\n"
-           "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-           "<!-- App-local font set-up: the packaged faces first, then the system's. -->\n"
-           "<fontconfig>\n"
-           "  <dir prefix=\"relative\">.</dir>\n"
-           "  <dir>/usr/share/fonts</dir>\n"
-           "  <dir>/usr/local/share/fonts</dir>\n"
-           "  <cachedir prefix=\"xdg\">fontconfig</cachedir>\n"
-           "  <config><rescan><int>0</int></rescan></config>\n";
-    alias(out, "Arial", { "Liberation Sans", kCaptionFamily });
-    alias(out, "Times New Roman", { "Liberation Serif", kCaptionFamily });
-    alias(out, "Font3", { kCaptionFamily });
-    for (const char* cjk : kCjkFamilies)
-        alias(out, cjk, { kCaptionFamily });
-    alias(out, "sans-serif", { "Liberation Sans", kCaptionFamily });
-    alias(out, "serif", { "Liberation Serif", kCaptionFamily });
-    alias(out, "monospace", { "Liberation Mono", kCaptionFamily });
-    // Whatever family is asked for, glyphs it lacks (Chinese above all) come from the CJK face.
-    out << "  <match target=\"pattern\">\n"
-           "    <edit name=\"family\" mode=\"append_last\"><string>"
-        << kCaptionFamily
-        << "</string></edit>\n"
-           "  </match>\n"
-           "</fontconfig>\n";
-    return out.str();
+    return rt::FontAliases::configText(true);
 }
 
 std::string FontSetup::writePackage(const std::filesystem::path& fontsDir, const std::filesystem::path& captionSource)

@@ -1,6 +1,8 @@
 #pragma once
 // The packaged fonts: the caption face `Font3` (a copy of WenQuanYi Micro Hei) and the
 // app-local fontconfig file that maps the families the app names onto installed faces.
+#include "runtime/display/FontAliases.h"
+
 #include <filesystem>
 #include <string>
 
@@ -9,7 +11,7 @@ namespace tovira::assets {
 class FontSetup {
 public:
     // Family name under which both the packaged Font3 file and its system original register.
-    static constexpr const char* kCaptionFamily = "WenQuanYi Micro Hei";
+    static constexpr const char* kCaptionFamily = rt::FontAliases::kCjkFamily;
 
     // Copies the caption font into fontsDir as "Font3.ttc" and writes "fonts.conf" beside it.
     // Returns an error text, empty on success.

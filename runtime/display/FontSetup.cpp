@@ -1,8 +1,7 @@
 #include "runtime/display/FontSetup.h"
 
 #include "runtime/core/Log.h"
-
-#include <tovira/BuildConfig.h>
+#include "runtime/display/FontAliases.h"
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
@@ -15,34 +14,8 @@ namespace rt {
 
 namespace {
 
-// The same aliases the package's fonts.conf declares, for runs without a package.
-constexpr const char* kBuiltInConfig = R"(<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
-<fontconfig>
-  <dir>/usr/share/fonts/truetype/liberation2</dir>
-  <dir>/usr/share/fonts/truetype/wqy</dir>
-  <cachedir prefix="xdg">tovira-fontconfig</cachedir>
-  <alias binding="same"><family>Arial</family>
-    <prefer><family>Liberation Sans</family><family>WenQuanYi Micro Hei</family></prefer></alias>
-  <alias binding="same"><family>Times New Roman</family>
-    <prefer><family>Liberation Serif</family><family>WenQuanYi Micro Hei</family></prefer></alias>
-  <alias binding="same"><family>黑体</family><prefer><family>WenQuanYi Micro Hei</family></prefer></alias>
-  <alias binding="same"><family>SimHei</family><prefer><family>WenQuanYi Micro Hei</family></prefer></alias>
-  <alias binding="same"><family>Font3</family><prefer><family>WenQuanYi Micro Hei</family></prefer></alias>
-  <alias><family>sans-serif</family>
-    <prefer><family>Liberation Sans</family><family>WenQuanYi Micro Hei</family></prefer></alias>
-  <alias><family>serif</family>
-    <prefer><family>Liberation Serif</family><family>WenQuanYi Micro Hei</family></prefer></alias>
-  <alias><family>monospace</family>
-    <prefer><family>Liberation Mono</family><family>WenQuanYi Micro Hei</family></prefer></alias>
-  <match target="pattern">
-    <edit name="family" mode="append_last"><string>WenQuanYi Micro Hei</string></edit>
-  </match>
-</fontconfig>
-)";
-
 struct State {
-    std::filesystem::path packageDir = tovira::build::kPackageDir;
+    std::filesystem::path packageDir;  // none until the app names its package
     FcConfig* config = nullptr;
     PangoFontMap* fontMap = nullptr;
     PangoContext* context = nullptr;
@@ -87,10 +60,11 @@ void build(State& s)
     s.config = FcConfigCreate();
     std::error_code ec;
     // fontconfig resolves relative names on its own search path, not the working folder.
-    const std::filesystem::path fontsDir = std::filesystem::absolute(s.packageDir / "res" / "fonts", ec);
+    const std::filesystem::path fontsDir =
+        s.packageDir.empty() ? std::filesystem::path() : std::filesystem::absolute(s.packageDir / "res" / "fonts", ec);
     const std::filesystem::path conf = fontsDir / "fonts.conf";
     bool loaded = false;
-    if (std::filesystem::exists(conf, ec)) {
+    if (!fontsDir.empty() && std::filesystem::exists(conf, ec)) {
         loaded = FcConfigParseAndLoad(s.config, reinterpret_cast<const FcChar8*>(conf.c_str()), FcTrue) == FcTrue;
         if (!loaded)
             Log::write("FontSetup: cannot read " + conf.string() + "; using the built-in aliases");
@@ -98,9 +72,10 @@ void build(State& s)
     if (!loaded) {
         FcConfigDestroy(s.config);
         s.config = FcConfigCreate();
-        FcConfigParseAndLoadFromMemory(s.config, reinterpret_cast<const FcChar8*>(kBuiltInConfig), FcTrue);
+        const std::string text = FontAliases::configText(false);
+        FcConfigParseAndLoadFromMemory(s.config, reinterpret_cast<const FcChar8*>(text.c_str()), FcTrue);
     }
-    if (std::filesystem::is_directory(fontsDir, ec))
+    if (!fontsDir.empty() && std::filesystem::is_directory(fontsDir, ec))
         FcConfigAppFontAddDir(s.config, reinterpret_cast<const FcChar8*>(fontsDir.c_str()));
     for (const auto& [name, file] : s.registeredFiles)
         FcConfigAppFontAddFile(s.config, reinterpret_cast<const FcChar8*>(file.c_str()));

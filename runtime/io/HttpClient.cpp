@@ -4,7 +4,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <new>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -31,6 +33,8 @@ struct HttpTransferState {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::vector<std::uint8_t> body;
+    bool tooLarge = false;     // the body went over request.maxBodyBytes
+    bool outOfMemory = false;  // the body could not grow
     void* worker = nullptr;
     std::uint64_t lastLoaded = ~std::uint64_t{0};
     std::uint64_t lastTotal = ~std::uint64_t{0};
@@ -178,6 +182,10 @@ struct HttpClient::Worker {
         curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Worker::onProgress);
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, s.get());
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, s->request.stallBytesPerSecond));
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, s->request.stallSeconds));
+        if (s->request.maxBodyBytes > 0)  // refused at once when the peer announces a bigger body
+            curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s->request.maxBodyBytes));
         s->worker = this;
         if (s->request.method == HttpMethod::Post) {
             curl_easy_setopt(e, CURLOPT_POST, 1L);
@@ -203,8 +211,19 @@ struct HttpClient::Worker {
         auto* s = static_cast<HttpTransferState*>(user);
         if (s->closed)
             return 0;  // aborts the transfer
-        s->body.insert(s->body.end(), data, data + size * count);
-        return size * count;
+        const std::size_t n = size * count;
+        const std::uint64_t limit = s->request.maxBodyBytes;
+        if (limit > 0 && s->body.size() + n > limit) {
+            s->tooLarge = true;  // a body without a length (or a wrong one) that runs over
+            return 0;
+        }
+        try {
+            s->body.insert(s->body.end(), data, data + n);
+        } catch (const std::bad_alloc&) {
+            s->outOfMemory = true;  // must not unwind through libcurl
+            return 0;
+        }
+        return n;
     }
 
     static int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t)
@@ -282,6 +301,13 @@ struct HttpClient::Worker {
                 if (cb.onComplete)
                     cb.onComplete(*response);
             }, true);
+        } else if (s->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+            s->body.clear();
+            fail(s, HttpError{HttpErrorType::TooLarge, "the answer is larger than " +
+                                                           std::to_string(s->request.maxBodyBytes) + " bytes"});
+        } else if (s->outOfMemory) {
+            s->body.clear();
+            fail(s, HttpError{HttpErrorType::Other, "out of memory for the answer"});
         } else {
             std::string message = curl_easy_strerror(code);
             if (s->errorBuffer[0])

@@ -41,7 +41,8 @@ private:
 
 // HTTP(S) over libcurl's multi interface on one worker thread: transfers run
 // concurrently and complete in whatever order the peers answer. Certificates
-// are verified. No time-out is set beyond libcurl's connect time-out.
+// are verified. A transfer that stalls (see HttpRequest) fails with a
+// Timeout error; there is no total time-out.
 //
 // Threads: call from the loop thread; callbacks run on it.
 // Lifetime: destroying the client abandons every transfer silently.

@@ -1,6 +1,5 @@
 #include "runtime/scene3d/Scene.h"
 
-#include "runtime/display/Stage.h"
 #include "runtime/scene3d/Camera.h"
 #include "runtime/scene3d/ModelReader.h"
 #include "runtime/scene3d/SceneRenderer.h"
@@ -57,14 +56,10 @@ std::shared_ptr<Node> Scene::parseModel(std::span<const std::uint8_t> bytes, con
     return reader_->parse(bytes, rootName, error);
 }
 
-void Scene::setStage(const Stage* stage)
+void Scene::setPointerSource(PointerSource source)
 {
     lastSample_.reset();
-    if (stage == nullptr) {
-        pointerSource_ = nullptr;
-        return;
-    }
-    pointerSource_ = [stage] { return PointerSample{stage->mouseX(), stage->mouseY(), stage->pointerDown()}; };
+    pointerSource_ = std::move(source);
 }
 
 void Scene::advanceTo(double nowMs)
@@ -85,12 +80,14 @@ void Scene::advanceTo(double nowMs)
 
 void Scene::samplePointer()
 {
-    if (!pointerSource_) {
-        pointer_.hit = false;
+    const std::optional<PointerSample> sample = pointerSource_ ? pointerSource_() : std::nullopt;
+    if (!sample) {
+        pointer_.hit = pointer_.down = false;
         pointer_.dx = pointer_.dy = 0;
+        lastSample_.reset();
         return;
     }
-    const PointerSample now = pointerSource_();
+    const PointerSample now = *sample;
     const PointerSample before = lastSample_.value_or(now);
     pointer_.x = now.x;
     pointer_.y = now.y;

@@ -18,7 +18,6 @@ namespace rt {
 
 class Camera;
 class ModelReader;
-class Stage;
 
 // The 3D world the avatar stands in, and the layer the host composites.
 //
@@ -77,10 +76,12 @@ public:
     Connection onPostRender(std::function<void()> listener) { return postRender_.connect(std::move(listener)); }
 
     // --- pointer, sampled once per update ---
-    // Reads the stage's last known pointer (design units) at every update. The
-    // stage must outlive the scene, or be unset with nullptr first.
-    void setStage(const Stage* stage);
-    void setPointerSource(std::function<PointerSample()> source) { pointerSource_ = std::move(source); }
+    // Where each update reads the pointer (design units): a callable that
+    // holds what it reads weakly and answers nothing once that is gone, so the
+    // scene never keeps a display object alive or reads one that died. Without
+    // a source, or while it answers nothing, the pointer is up and still.
+    using PointerSource = std::function<std::optional<PointerSample>()>;
+    void setPointerSource(PointerSource source);
     const PointerState& pointer() const { return pointer_; }
 
     // --- deterministic stepping ---
@@ -109,7 +110,7 @@ private:
     Signal<> update_;
     Signal<> render_;
     Signal<> postRender_;
-    std::function<PointerSample()> pointerSource_;
+    PointerSource pointerSource_;
     std::optional<PointerSample> lastSample_;
     PointerState pointer_;
     std::optional<double> nextUpdateAt_;

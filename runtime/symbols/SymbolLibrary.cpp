@@ -227,10 +227,24 @@ std::shared_ptr<SymbolLibrary> SymbolLibrary::load(const std::filesystem::path& 
     const auto bytes = readBytes(folder / "symbols.json");
     if (!bytes)
         return fail("cannot read " + (folder / "symbols.json").string());
-    json doc = json::parse(bytes->begin(), bytes->end(), nullptr, false);
+    return parse(*bytes, folder, error);
+}
+
+std::shared_ptr<SymbolLibrary> SymbolLibrary::parse(std::span<const std::uint8_t> manifest,
+                                                    const std::filesystem::path& folder, std::string* error)
+{
+    auto fail = [&](std::string why) -> std::shared_ptr<SymbolLibrary> {
+        if (error)
+            *error = why;
+        Log::write("SymbolLibrary: " + why);
+        return nullptr;
+    };
+    json doc = json::parse(manifest.begin(), manifest.end(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
         return fail("symbols.json is not a JSON object");
-    if (doc.value("version", 0) != 1)
+    // Read by hand: value() throws when the field has another type.
+    const auto version = doc.find("version");
+    if (version == doc.end() || !version->is_number_integer() || version->get<std::int64_t>() != 1)
         return fail("symbols.json has an unknown version");
     auto symbolsIt = doc.find("symbols");
     if (symbolsIt == doc.end() || !symbolsIt->is_object())

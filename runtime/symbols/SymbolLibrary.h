@@ -4,7 +4,9 @@
 #include "runtime/display/MovieClip.h"
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,9 @@ public:
     // Reads <folder>/symbols.json; pictures are looked up next to it. Null (with
     // the reason in *error) when the manifest is missing or malformed.
     static std::shared_ptr<SymbolLibrary> load(const std::filesystem::path& folder, std::string* error = nullptr);
+    // The same from the manifest's bytes; pictures are looked up beside `folder`.
+    static std::shared_ptr<SymbolLibrary> parse(std::span<const std::uint8_t> manifest,
+                                                const std::filesystem::path& folder, std::string* error = nullptr);
     // The package's library: <package>/res/symbols, images in <package>/res/images.
     static std::shared_ptr<SymbolLibrary> fromPackage(const std::filesystem::path& packageDir,
                                                       std::string* error = nullptr);

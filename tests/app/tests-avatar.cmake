@@ -9,6 +9,4 @@ tovira_add_test(NAME test_app_avatar_gl
   SOURCES avatar/AvatarRenderTest.cpp
   LIBS tovira_app_avatar
   LABELS gl)
-if(TARGET tovira_avatar_assets)
-  add_dependencies(test_app_avatar_gl tovira_avatar_assets)
-endif()
+add_dependencies(test_app_avatar_gl tovira_avatar_assets)

@@ -12,6 +12,4 @@ tovira_add_test(NAME test_app_scene_gl
   SOURCES scene/AvatarSceneRenderTest.cpp
   LIBS tovira_app_scene
   LABELS gl)
-if(TARGET tovira_avatar_assets)
-  add_dependencies(test_app_scene_gl tovira_avatar_assets)
-endif()
+add_dependencies(test_app_scene_gl tovira_avatar_assets)

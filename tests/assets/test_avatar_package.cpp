@@ -143,38 +143,6 @@ const char* const kSexes[] = {"w", "m"};
 
 }  // namespace
 
-TEST(KeyScrambler, parsesSevenByteValuesAndRejectsAnythingElse)
-{
-    struct Case {
-        const char* text;
-        bool valid;
-    };
-    const Case cases[] = {
-        {"0x3A,0x11,0x7F,0xC2,0x05,0x99,0x4E", true}, {"18, 52, 86, 120, 154, 188, 222", true},
-        {"1,2,3,4,5,6", false},                        {"1,2,3,4,5,6,7,8", false},
-        {"1,2,3,4,5,6,256", false},                    {"1,2,3,,5,6,7", false},
-        {"1,2,3,4,5,6,x", false},                      {"", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(KeyScrambler::tryParseKey(c.text).has_value(), c.valid) << c.text;
-    EXPECT_EQ((*KeyScrambler::tryParseKey("0x3A,0x11,0x7F,0xC2,0x05,0x99,0x4E"))[3], 0xC2);
-}
-
-TEST(KeyScrambler, restoreUndoesTheScrambleWhichTouchesOnlyTheFirst1024Bytes)
-{
-    KeyScrambler key(*KeyScrambler::tryParseKey("0x3A,0x11,0x7F,0xC2,0x05,0x99,0x4E"));
-    std::vector<std::uint8_t> plain(1500);
-    for (std::size_t i = 0; i < plain.size(); ++i)
-        plain[i] = static_cast<std::uint8_t>(i * 7);
-    auto bytes = plain;
-    key.scramble(bytes);
-    EXPECT_EQ(bytes[0], static_cast<std::uint8_t>(plain[0] + 0x3A));
-    EXPECT_EQ(bytes[8], static_cast<std::uint8_t>(plain[8] + 0x11));
-    EXPECT_TRUE(std::equal(bytes.begin() + 1024, bytes.end(), plain.begin() + 1024));
-    key.restore(bytes);
-    EXPECT_EQ(bytes, plain);
-}
-
 TEST(AvatarPackage, everyPartModelRestoresToAModelSkinnedToTheSharedRigWithoutKeyframes)
 {
     for (const char* s : kSexes) {

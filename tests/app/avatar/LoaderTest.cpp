@@ -39,8 +39,7 @@ const Key7 kMotionKey{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE};
 
 std::vector<std::uint8_t> scramble(std::vector<std::uint8_t> bytes, const Key7& key)
 {
-    for (std::size_t i = 0; i < bytes.size() && i < 1024; ++i)
-        bytes[i] = static_cast<std::uint8_t>(bytes[i] + key[i % 7]);
+    rt::KeyCodec::scramble(bytes, key);
     return bytes;
 }
 

@@ -32,28 +32,6 @@ struct Parse {
     }
 };
 
-TEST(Settings, KeysAreSevenBytesInHexOrDecimal)
-{
-    struct Case {
-        const char* text;
-        std::optional<Key7> key;
-    };
-    const Case cases[] = {
-        {"0x3A,0x11,0x7F,0xC2,0x05,0x99,0x4E", Key7{0x3A, 0x11, 0x7F, 0xC2, 0x05, 0x99, 0x4E}},
-        {"58, 17, 127, 194, 5, 153, 78", Key7{58, 17, 127, 194, 5, 153, 78}},
-        {"0X0a,1,2,3,4,5,255", Key7{10, 1, 2, 3, 4, 5, 255}},
-        {"1,2,3,4,5,6", std::nullopt},
-        {"1,2,3,4,5,6,7,8", std::nullopt},
-        {"1,2,3,4,5,6,256", std::nullopt},
-        {"1,2,3,4,5,6,-1", std::nullopt},
-        {"1,2,3,,5,6,7", std::nullopt},
-        {"0xZZ,2,3,4,5,6,7", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Settings::parseKey(c.text), c.key) << c.text;
-}
-
 TEST(Settings, ScreenSizesAreWidthTimesHeight)
 {
     EXPECT_EQ(Settings::parseScreen("720x1280"), std::make_pair(720, 1280));

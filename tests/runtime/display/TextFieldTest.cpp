@@ -30,6 +30,8 @@ TEST(TextFonts, FamiliesResolveThroughTheAppAliases)
         {"Arial", "Liberation Sans"},
         {"Times New Roman", "Liberation Serif"},
         {"黑体", "WenQuanYi Micro Hei"},
+        {"微软雅黑", "WenQuanYi Micro Hei"},  // the packaged table's longer CJK list holds without a package too
+        {"PingFang SC", "WenQuanYi Micro Hei"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FontSetup::resolvedFamily(c.asked), c.resolved) << c.asked;

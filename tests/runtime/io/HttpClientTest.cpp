@@ -250,4 +250,92 @@ TEST_F(HttpFixture, DestroyingTheClientCallsNothingBack)
     EXPECT_FALSE(rec.ended());
 }
 
+// A peer that sends the head of an answer and then nothing, until released.
+struct StallingPeer {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool released = false;
+
+    void serve(httplib::Server& server)
+    {
+        server.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(1000, "application/octet-stream",
+                                     [this](std::size_t, std::size_t, httplib::DataSink&) {
+                                         std::unique_lock lock(mutex);
+                                         cv.wait(lock, [this] { return released; });
+                                         return false;
+                                     });
+        });
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        cv.notify_all();
+    }
+};
+
+TEST_F(HttpFixture, AStalledAnswerFailsWithATimeoutInsteadOfHangingForever)
+{
+    StallingPeer stalling;
+    stalling.serve(peer.server());
+    peer.start();
+    rt::HttpClient client(loop);
+    Recorder rec;
+    rt::HttpRequest request = rt::HttpRequest::get(peer.url("/stall"));
+    request.stallSeconds = 1;
+    client.send(std::move(request), rec.callbacks());
+    const bool ended = rt::test::pumpUntil(loop, [&] { return rec.ended(); }, 20s);
+    stalling.release();
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(rec.error);
+    EXPECT_EQ(rec.error->type, rt::HttpErrorType::Timeout);
+}
+
+TEST_F(HttpFixture, AnAnswerOverTheBodyLimitFailsWithTooLargeWithOrWithoutALength)
+{
+    const std::string body(5000, 'b');
+    peer.server().Get("/sized", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/octet-stream");
+    });
+    peer.server().Get("/chunked", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [&](std::size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 5; ++i)
+                sink.write(body.data(), 1000);
+            sink.done();
+            return true;
+        });
+    });
+    peer.start();
+    struct Case {
+        const char* path;
+        std::uint64_t limit;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"/sized", 4999, false},
+        {"/chunked", 4999, false},
+        {"/sized", 5000, true},
+        {"/chunked", 5000, true},
+        {"/chunked", 0, true},
+    };
+    rt::HttpClient client(loop);
+    for (const auto& c : cases) {
+        Recorder rec;
+        rt::HttpRequest request = rt::HttpRequest::get(peer.url(c.path));
+        request.maxBodyBytes = c.limit;
+        client.send(std::move(request), rec.callbacks());
+        ASSERT_TRUE(rt::test::pumpUntil(loop, [&] { return rec.ended(); })) << c.path << " " << c.limit;
+        if (c.fits) {
+            ASSERT_TRUE(rec.response) << c.path << " " << c.limit;
+            EXPECT_EQ(rec.response->body.size(), body.size());
+        } else {
+            ASSERT_TRUE(rec.error) << c.path << " " << c.limit;
+            EXPECT_EQ(rec.error->type, rt::HttpErrorType::TooLarge) << c.path;
+        }
+    }
+}
+
 }  // namespace

@@ -304,7 +304,13 @@ TEST(ScenePointer, FollowsTheStagesPointerInDesignUnits)
     auto stage = std::make_shared<Stage>(loop);
     stage->setScreenSize(320, 480);  // half the design size
     Scene scene;
-    scene.setStage(stage.get());
+    std::weak_ptr<const Stage> weak = stage;
+    scene.setPointerSource([weak]() -> std::optional<rt::PointerSample> {
+        const auto held = weak.lock();
+        if (!held)
+            return std::nullopt;
+        return rt::PointerSample{held->mouseX(), held->mouseY(), held->pointerDown()};
+    });
     scene.tick();
     stage->handlePointerDown(50, 100);
     scene.tick();
@@ -316,7 +322,16 @@ TEST(ScenePointer, FollowsTheStagesPointerInDesignUnits)
     stage->handlePointerUp(75, 100);
     scene.tick();
     EXPECT_FALSE(scene.pointer().down);
-    scene.setStage(nullptr);
+
+    // A stage that dies with the pointer down leaves the scene a pointer up and still.
+    stage->handlePointerDown(75, 100);
+    scene.tick();
+    ASSERT_TRUE(scene.pointer().down);
+    stage.reset();
+    scene.tick();
+    EXPECT_FALSE(scene.pointer().down);
+    EXPECT_FALSE(scene.pointer().hit);
+    EXPECT_DOUBLE_EQ(scene.pointer().dx, 0);
 }
 
 TEST(SceneCamera, HasTheAppsLensAndWidthFromTheFieldOfView)

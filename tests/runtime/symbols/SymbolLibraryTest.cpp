@@ -258,6 +258,8 @@ TEST(SymbolLibrary, ABrokenManifestIsReportedNotLoaded)
     const std::vector<Case> cases = {
         {"not JSON", "{nope"},
         {"wrong version", R"({"version":2,"symbols":{}})"},
+        {"a version that is not a number", R"({"version":{"A":1},"symbols":{}})"},
+        {"a version that is text", R"({"version":"1","symbols":{}})"},
         {"no frames", R"({"version":1,"symbols":{"A":{"origin":[0,0],"frames":[]}}})"},
         {"a layer that is not an object", R"({"version":1,"symbols":{"A":{"frames":[{"layers":[3]}]}}})"},
     };
