@@ -273,6 +273,19 @@ TEST_F(DriverServerTest, FreeCompletionsRunAsTheyArrive)
     EXPECT_EQ(switched.code, 0) << switched.out << switched.err;
 }
 
+TEST_F(DriverServerTest, TheSameScriptAndAFreshHomeGiveTheSameFrames)
+{
+    const std::string script = "tap okBtn\nwait 300\ntap fetchBtn\nframes 1\nscreenshot a.png\nwait 400\nscreenshot b.png\n";
+    std::vector<std::string> outputs;
+    for (int i = 0; i < 2; ++i) {
+        fs::remove_all(dir_ / "home");
+        const RunResult r = runAgainstServer(script);
+        ASSERT_EQ(r.code, 0) << r.err;
+        outputs.push_back(r.out + readAll(dir_ / "a.png") + readAll(dir_ / "b.png"));
+    }
+    EXPECT_TRUE(outputs[0] == outputs[1]) << "two runs differ";
+}
+
 TEST_F(DriverServerTest, AStalledOperationIsLoggedOnceAndStopsHoldingFrames)
 {
     holdFirst("hang", 0);
