@@ -1,6 +1,9 @@
 #include "app/App.h"
 
 #include "runtime/core/Log.h"
+#include "runtime/device/AnalyticsLog.h"
+#include "runtime/device/DeviceInfoFile.h"
+#include "runtime/device/MessengerOutbox.h"
 #include "runtime/io/FileIO.h"
 #include "runtime/io/HttpClient.h"
 #include "runtime/io/Paths.h"
@@ -34,6 +37,9 @@ void App::startServices(rt::Loop& l, const Settings& s)
     symbols = rt::SymbolLibrary::fromPackage(s.packageDir, &error);
     if (!symbols)
         trace("interface art not loaded: " + error);
+    messenger = std::make_shared<rt::MessengerOutbox>(paths->storage() / "outbox", rt::MessengerOutbox::Mode::Installed);
+    deviceInfo = std::make_shared<rt::DeviceInfoFile>(paths->storage() / "device_id");
+    analytics = std::make_shared<rt::AnalyticsLog>(paths->storage() / "analytics.jsonl");
 }
 
 void App::stopServices()
@@ -42,6 +48,9 @@ void App::stopServices()
     files.reset();
     paths.reset();
     symbols.reset();
+    messenger.reset();
+    deviceInfo.reset();
+    analytics.reset();
     loop = nullptr;
 }
 

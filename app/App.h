@@ -16,12 +16,15 @@
 #include <string_view>
 
 namespace rt {
+class Analytics;
 class BitmapData;
+class DeviceInfo;
 class FileIO;
 class HttpClient;
 class Layer3D;
 class Loop;
 class Mesh;
+class Messenger;
 class Node;
 class Paths;
 class Scene;
@@ -113,6 +116,10 @@ public:
     // The interface art of the package, one library for the whole app (null
     // when the package has none; the reason is traced).
     static inline std::shared_ptr<rt::SymbolLibrary> symbols;
+    // The native extensions, one each for the process (desktop ones from the settings).
+    static inline std::shared_ptr<rt::Messenger> messenger;
+    static inline std::shared_ptr<rt::DeviceInfo> deviceInfo;
+    static inline std::shared_ptr<rt::Analytics> analytics;
 
     // The application's diagnostic output: one line, to traceSink when one is
     // set (the debug log), else to the runtime's log. Never give it a password.
@@ -122,8 +129,8 @@ public:
     // Takes the settings: WEB_PATH from the asset base, KEY from the motion key.
     static void configure(const Settings& settings);
     // configure(), then makes the services on this loop: the HTTP client, the
-    // file worker, the folders (home and package from the settings) and the
-    // package's symbol library.
+    // file worker, the folders (home and package from the settings), the
+    // package's symbol library and the native extensions.
     static void startServices(rt::Loop& loop, const Settings& settings);
     // Lets go of the services; call before the loop is destroyed.
     static void stopServices();
