@@ -37,7 +37,7 @@ void App::startServices(rt::Loop& l, const Settings& s)
     symbols = rt::SymbolLibrary::fromPackage(s.packageDir, &error);
     if (!symbols)
         trace("interface art not loaded: " + error);
-    messenger = std::make_shared<rt::MessengerOutbox>(paths->storage() / "outbox", rt::MessengerOutbox::Mode::Installed);
+    messenger = std::make_shared<rt::MessengerOutbox>(s.messengerOutbox.value_or(paths->storage() / "outbox"), s.messenger);
     deviceInfo = std::make_shared<rt::DeviceInfoFile>(paths->storage() / "device_id");
     analytics = std::make_shared<rt::AnalyticsLog>(paths->storage() / "analytics.jsonl");
 }

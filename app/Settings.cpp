@@ -166,6 +166,15 @@ const Option kOptions[] = {
          s.screen = Settings::parseScreen(v);
          return s.screen.has_value();
      }},
+    {"--messenger-outbox", "TOVIRA_MESSENGER_OUTBOX", "Outbox folder of the desktop messenger (default: storage/outbox)",
+     [](Settings& s, const std::string& v) { s.messengerOutbox = std::filesystem::path(v); return true; }},
+    {"--messenger", "TOVIRA_MESSENGER", "The messenger the desktop stands in for: installed, not-installed or unsupported",
+     [](Settings& s, const std::string& v) {
+         auto mode = rt::MessengerOutbox::parseMode(v);
+         if (mode)
+             s.messenger = *mode;
+         return mode.has_value();
+     }},
     {"--headless", nullptr, "Run offscreen, walking the --script",
      [](Settings& s, const std::string&) { s.headless = true; return true; }, true},
     {"--script", nullptr, "The script of a headless run",

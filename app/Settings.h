@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/device/MessengerOutbox.h"
 #include "runtime/io/Result.h"
 
 #include <array>
@@ -37,6 +38,8 @@ struct SettingsError {
 //   --home DIR            TOVIRA_HOME                holds documents/ and storage/
 //   --package DIR         TOVIRA_PACKAGE_DIR         the folder that holds Public/
 //   --screen WxH          TOVIRA_SCREEN              window size in pixels (host)
+//   --messenger-outbox DIR TOVIRA_MESSENGER_OUTBOX   the desktop messenger's outbox (default storage/outbox)
+//   --messenger M         TOVIRA_MESSENGER           installed (default), not-installed or unsupported
 //
 // The scripted run (flags only; every one of them needs --script):
 //   --headless            runs offscreen; needs --script
@@ -58,6 +61,9 @@ struct Settings {
     std::optional<std::filesystem::path> home;  // unset: the platform's default home
     std::filesystem::path packageDir;
     std::optional<std::pair<int, int>> screen;  // width, height
+    // The desktop messenger: its outbox (unset: storage/outbox) and the device it stands in for.
+    std::optional<std::filesystem::path> messengerOutbox;
+    rt::MessengerOutbox::Mode messenger = rt::MessengerOutbox::Mode::Installed;
 
     enum class ScriptIo { Settle, Free };
     bool headless = false;

@@ -119,6 +119,40 @@ TEST(Settings, BadValuesAndUnknownFlagsAreErrorsAndHelpIsNot)
     EXPECT_NE(help.error().message.find("--site-root"), std::string::npos);
 }
 
+TEST(Settings, TheDesktopMessengerIsInstalledWithTheHomesOutboxUnlessToldOtherwise)
+{
+    using Mode = rt::MessengerOutbox::Mode;
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        std::optional<Mode> mode;  // unset: an invalid value
+        std::optional<std::filesystem::path> outbox;
+    };
+    const Case cases[] = {
+        {{}, {}, Mode::Installed, std::nullopt},
+        {{"--messenger", "not-installed"}, {}, Mode::NotInstalled, std::nullopt},
+        {{}, {{"TOVIRA_MESSENGER", "unsupported"}}, Mode::Unsupported, std::nullopt},
+        {{"--messenger=installed"}, {{"TOVIRA_MESSENGER", "unsupported"}}, Mode::Installed, std::nullopt},
+        {{"--messenger-outbox", "/o"}, {}, Mode::Installed, std::filesystem::path("/o")},
+        {{}, {{"TOVIRA_MESSENGER_OUTBOX", "/env/o"}}, Mode::Installed, std::filesystem::path("/env/o")},
+        {{"--messenger", "none"}, {}, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Parse parse;
+        parse.env = c.env;
+        auto r = parse(c.args);
+        const std::string name = c.args.empty() ? "no flags" : c.args.back();
+        if (!c.mode) {
+            ASSERT_FALSE(r.ok()) << name;
+            EXPECT_NE(r.error().message.find("TOVIRA_MESSENGER"), std::string::npos) << r.error().message;
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << name;
+        EXPECT_EQ(r.value().messenger, *c.mode) << name;
+        EXPECT_EQ(r.value().messengerOutbox, c.outbox) << name;
+    }
+}
+
 TEST(Settings, AScriptedRunTakesItsFlagsOnlyWithHeadlessAndAScript)
 {
     Parse parse;
