@@ -17,18 +17,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using rt::test::readText;
 using tovira::ShareWeChat;
 using tovira::testing::FakeMessenger;
 
 constexpr const char* kNotInstalled = "您的设备没有安装微信";
 constexpr const char* kSent = "链接微信成功，即将跳转";
 constexpr const char* kFailed = "分享失败";
-
-std::string readText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The colour of pixel (0, 0) of a PNG file, as 0xRRGGBB.
 std::uint32_t firstPixel(const fs::path& png)

@@ -1,5 +1,7 @@
 #include "runtime/device/AnalyticsLog.h"
 
+#include "runtime/core/Log.h"
+
 #include "tests/runtime/io/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +10,7 @@
 
 namespace {
 
-std::string readText(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using rt::test::readText;
 
 TEST(AnalyticsLogTest, EveryReportIsOneJsonLineAppendedInOrder)
 {
@@ -42,10 +40,12 @@ TEST(AnalyticsLogTest, AReportThatCannotBeWrittenIsLostWithoutFailingTheCaller)
 {
     rt::test::TempDir home;
     std::ofstream(home / "plain-file") << "";
+    rt::LogCapture diagnostics;
     rt::AnalyticsLog log(home / "plain-file" / "analytics.jsonl");
     log.resume();
     log.signIn("7");
-    EXPECT_FALSE(std::filesystem::exists(home / "plain-file" / "analytics.jsonl"));
+    ASSERT_EQ(diagnostics.lines().size(), 2u);
+    EXPECT_TRUE(diagnostics.contains("analytics: a report is lost")) << diagnostics.text();
 }
 
 }  // namespace

@@ -12,18 +12,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using rt::test::readText;
 using Mode = rt::MessengerOutbox::Mode;
 
 // 2026-03-04 05:06:07.089 UTC.
 rt::WallClock fixedClock()
 {
     return [] { return std::chrono::system_clock::time_point(std::chrono::milliseconds(1772600767089)); };
-}
-
-std::string readText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 void writeText(const fs::path& file, const std::string& text)
