@@ -79,11 +79,18 @@ void ShareWeChat::deliver(const char* kind, const rt::BitmapData* picture, Send 
     std::string file;
     if (picture) {
         const std::filesystem::path path = tempPng();
-        const std::vector<std::uint8_t> png = rt::encodePng(picture->toImage());
         // Sending without a fresh picture would share the previous one, or none.
-        if (rt::Status written = rt::FileIO::writeNow(path, png); !written) {
-            App::trace(std::string("ShareWeChat: ") + kind + " not sent: " + written.error().message
-                       + (written.error().details.empty() ? "" : " (" + written.error().details + ")"));
+        std::string error;
+        const std::optional<std::vector<std::uint8_t>> png = rt::encodePng(picture->toImage(), &error);
+        if (png) {
+            if (rt::Status written = rt::FileIO::writeNow(path, *png); !written)
+                error = written.error().message
+                        + (written.error().details.empty() ? "" : " (" + written.error().details + ")");
+        } else {
+            error = "the picture cannot be encoded: " + error;
+        }
+        if (!error.empty()) {
+            App::trace(std::string("ShareWeChat: ") + kind + " not sent: " + error);
             toast("分享失败");
             return;
         }
