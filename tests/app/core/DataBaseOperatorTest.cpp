@@ -208,6 +208,8 @@ TEST_F(RecordFixture, AReadBackNeverUndoesAWriteIssuedAfterIt)
     // A guest ID set in memory and written while the previous write's read-back
     // is still out must not flip back to the older row when that read-back lands.
     auto o = open();
+    json lastRead;
+    auto c = o->store->on(DataBaseOperator::ALL_SELECTED, [&](rt::Event&) { lastRead = row0()["uid"]; });
     for (int uid = 1; uid <= 25; ++uid) {
         row0()["uid"] = uid;
         o->store->updata();
@@ -215,10 +217,11 @@ TEST_F(RecordFixture, AReadBackNeverUndoesAWriteIssuedAfterIt)
         loop.runPosted();
         ASSERT_EQ(row0()["uid"], uid) << "an older read-back replaced the row";
     }
-    // The file is busy (and reads as nothing) until the worker has run every write.
-    EXPECT_TRUE(rt::test::pumpUntil(loop, [&] { return storedTexts(dbFile(), "uid") == std::vector<std::string>{"25"}; }));
+    // The last write's own read-back comes in the end.
+    ASSERT_TRUE(rt::test::pumpUntil(loop, [&] { return lastRead == 25; }));
     rt::test::pumpFor(loop, std::chrono::milliseconds(50));
     EXPECT_EQ(row0()["uid"], 25);
+    EXPECT_EQ(storedTexts(dbFile(), "uid"), std::vector<std::string>{"25"});
 }
 
 TEST_F(RecordFixture, ThePasswordNeverReachesTheDiagnosticsButErrorsDo)

@@ -67,13 +67,15 @@ protected:
         MainView::uiMain()->dispatchEvent(e);
     }
     // What the record file holds now, read with SQLite directly (the password,
-    // sealed at rest, is left out); empty while the file is busy.
+    // sealed at rest, is left out); empty when it cannot be read.
     json storedRow()
     {
         json out;
         sqlite3* db = nullptr;
         const std::string file = (documents() / "AppQelu.db").string();
-        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        // Without locks (immutable), so a poll never makes one of the app's writes find the file busy.
+        const std::string uri = "file:" + file + "?immutable=1";
+        if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
             sqlite3_stmt* stmt = nullptr;
             sqlite3_prepare_v2(db, "SELECT uid, username, sex, firstUse, saveDress, isGuide, facemode FROM Record",
                                -1, &stmt, nullptr);
@@ -283,43 +285,64 @@ TEST_F(RootView, AFailedCatalogueLeavesTheCacheAsItWasAndTheStartGoesOn)
 
 TEST_F(RootView, TheBackKeyExitsOnlyOnASecondPressWithinThreeSeconds)
 {
-    // Frames at 60 a second: the disarm timer set at the first press falls due
-    // in the 180th frame after it; a key is handled before its frame's timers.
-    // After the press's own frame, framesBetween more frames run before the second.
+    // A key is handled before the timers of its frame, so a press in the frame in
+    // which the 3000 ms disarm falls due still exits.
+    enum class Second { None, At2990, AfterTheDisarm, At3100 };
     struct Case {
         const char* name;
-        int framesBetween;  // < 0: no second press
+        Second second;
         bool exits;
     };
     const Case cases[] = {
-        {"once", -1, false},
-        {"in the frame after the timer fired", 179, false},
-        {"3100 ms apart", 185, false},
+        {"once", Second::None, false},
+        {"in the first frame after the disarm", Second::AfterTheDisarm, false},
+        {"3100 ms apart", Second::At3100, false},
         // Last: the run ends here.
-        {"2990 ms apart, in the frame the timer falls due", 178, true},
+        {"2990 ms apart", Second::At2990, true},
     };
     launch();
     ASSERT_TRUE(pumpUntil([&] { return guideShown(); }));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const auto nextFrameAt = [&] { return static_cast<double>(driver_->frameCount + 1) * 1000.0 / 60; };
+    // As a host does: the frame's time first, then its input, then its timers.
+    const auto backInNextFrame = [&] {
+        driver_->clock.set(nextFrameAt());
         key(rt::keys::Back);
         driver_->frame();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double pressedAt = nextFrameAt();
+        backInNextFrame();
         EXPECT_TRUE(textShown(*driver_->stage, "再按一次退出"));
         EXPECT_TRUE(root_->exitArmed());
-        if (c.framesBetween < 0) {
+        switch (c.second) {
+        case Second::None:
             // Shown for 2000 ms, then 20 frames of fading.
             driver_->frames(120 + 21);
             EXPECT_FALSE(textShown(*driver_->stage, "再按一次退出"));
-        } else {
-            driver_->frames(c.framesBetween);
-            key(rt::keys::Back);
-            driver_->frame();
+            break;
+        case Second::At2990:
+        case Second::At3100: {
+            const double at = pressedAt + (c.second == Second::At2990 ? 2990 : 3100);
+            while (nextFrameAt() < at)
+                driver_->frame();
+            backInNextFrame();
+            break;
+        }
+        case Second::AfterTheDisarm:
+            while (root_->exitArmed())
+                driver_->frame();
+            backInNextFrame();
+            EXPECT_TRUE(root_->exitArmed()) << "armed again, with a new toast";
+            break;
         }
         EXPECT_EQ(driver_->loop.exitRequested(), c.exits);
         if (c.exits) {
             EXPECT_EQ(driver_->loop.exitCode(), 0);
         }
-        driver_->frames(200);  // disarmed again
+        while (root_->exitArmed())
+            driver_->frame();
+        driver_->frames(30);  // the last toast has gone
     }
 }
 
