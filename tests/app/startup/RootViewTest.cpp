@@ -498,3 +498,29 @@ TEST_F(SignedInGuest, TheLastDressChangeIsStoredWhenTheAppEndsRightAfterIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SignedInGuest, ALoginAcceptedOnTheLoginScreenTakesItAwayAndKeepsTheAvatar)
+{
+    ASSERT_EQ(command("register", {{"email", "shown@example.cn"}, {"username", "shown"}, {"passwd", "secret-3"},
+                                   {"sex", "w"}, {"uid", std::to_string(guest_)}})["status"],
+              "y");
+    // The first load is done (the synchronisation runs again), then, as "showLogin"
+    // will once the screen has its panel: the main screen hidden, the login screen up.
+    ASSERT_TRUE(pumpUntil([&] { return App::motionSynchroEnabled && App::bodys["hair"]; }));
+    MainView::mainUIShow(false);
+    root_->addChild(root_->loginScreen());
+    const auto hair = App::bodys["hair"];
+    settle(std::chrono::milliseconds(200));
+    (*row())["username"] = "shown@example.cn";
+    (*row())["password"] = "secret-3";
+    root_->loginScreen()->doLogin(false);
+    ASSERT_TRUE(pumpUntil([&] { return App::loginState == App::OFFICIAL_ACCOUNT; }));
+    EXPECT_FALSE(root_->loginScreen()->parent());
+    EXPECT_TRUE(MainView::uiMain()->visible());
+    EXPECT_EQ(App::bodys["hair"], hair) << "the avatar is not reloaded";
+    EXPECT_TRUE(storedUntil([&](const json& r) { return r["uid"] == guest_ && r["username"] == "shown@example.cn"; }));
+}
+
+}  // namespace
