@@ -455,7 +455,9 @@ void ToviraMobile::listenOnMainScreen()
 
 void ToviraMobile::onLoginSucssess()
 {
+    // A guest ID still to come, or still to be asked for again, would sign the member out.
     memberSinceGuestRequest_ = true;
+    retry_.cancel();
     if (uiLogin->parent() == this) {
         removeChild(uiLogin.get());
         MainView::initMainUI();
