@@ -508,7 +508,9 @@ TEST_F(SignedInGuest, ALoginAcceptedOnTheLoginScreenTakesItAwayAndKeepsTheAvatar
               "y");
     // The first load is done (the synchronisation runs again), then, as "showLogin"
     // will once the screen has its panel: the main screen hidden, the login screen up.
-    ASSERT_TRUE(pumpUntil([&] { return App::motionSynchroEnabled && App::bodys["hair"]; }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return App::motionSynchroEnabled && App::bodys["hair"] && !MainView::progressBar(); }));
+    advance(tovira::AvatarLoad::kEnterDelayMs + 100);
     MainView::mainUIShow(false);
     root_->addChild(root_->loginScreen());
     const auto hair = App::bodys["hair"];
