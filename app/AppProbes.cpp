@@ -1,11 +1,13 @@
 #include "app/AppProbes.h"
 
 #include "app/App.h"
+#include "app/ToviraMobile.h"
 #include "app/ambrook/data/database/DataBaseOperator.h"
 #include "app/views/MainView.h"
 #include "app/views/UIMain.h"
 #include "app/views/comp/PrograssLoading.h"
 #include "app/utils/Scene3DUtil.h"
+#include "app/views/guide/UIGuidePage.h"
 #include "app/views/shop/UIShop.h"
 
 #include "runtime/display/Stage.h"
@@ -189,10 +191,13 @@ nlohmann::json appProbe()
     const auto onStage = [](const auto& o) { return o && o->stage() != nullptr; };
     j["overlay"] = onStage(MainView::progressBar());
     j["gifOverlay"] = onStage(MainView::gifProgressBar());
-    j["guidePage"] = nullptr;
+    const auto guide = UIGuidePage::built();
+    j["guidePage"] = onStage(guide) ? nlohmann::json(guide->page()) : nlohmann::json(nullptr);
     const auto main = MainView::uiMain();
     j["shop"] = {{"labelType", main ? nlohmann::json(main->shop().labelType()) : nlohmann::json(nullptr)}};
-    j["exitArmed"] = nullptr;
+    const auto* root = App::stage ? dynamic_cast<const ToviraMobile*>(App::stage->getChildByName("ToviraMobile"))
+                                  : nullptr;
+    j["exitArmed"] = root ? nlohmann::json(root->exitArmed()) : nlohmann::json(nullptr);
     return j;
 }
 

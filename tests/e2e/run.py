@@ -85,12 +85,24 @@ def run_scenario(build, name):
             ctx = e2e.Context(name, server, home, artefacts)
             if hasattr(scenario, "setup"):
                 scenario.setup(ctx)
-            command = [os.path.join(build, "app", "tovira"), "--headless", "--script", os.path.join(HERE, name + ".tvs"),
-                       "--out", artefacts, "--home", home, "--screen", SCREEN,
-                       "--package", os.path.join(build, "package"),
-                       "--site-root", server.site_root, "--asset-base", server.asset_base,
-                       "--timeout", "60"] + list(getattr(scenario, "ARGS", []))
-            app = subprocess.run(command, capture_output=True, text=True, timeout=120)
+            def command(script, args):
+                return [os.path.join(build, "app", "tovira"), "--headless", "--script", os.path.join(HERE, script + ".tvs"),
+                        "--out", artefacts, "--home", home, "--screen", SCREEN,
+                        "--package", os.path.join(build, "package"),
+                        "--site-root", server.site_root, "--asset-base", server.asset_base,
+                        "--timeout", "60"] + list(args)
+            # A later launch: FIRST names the scenario whose script runs before, on the same home and server.
+            if hasattr(scenario, "FIRST"):
+                first = load_check(scenario.FIRST)
+                before = subprocess.run(command(scenario.FIRST, getattr(first, "ARGS", [])), capture_output=True,
+                                        text=True, timeout=120)
+                if before.returncode != getattr(first, "EXIT", 0):
+                    raise AssertionError("%s exited %d first:\n%s%s" % (scenario.FIRST, before.returncode,
+                                                                      before.stdout, before.stderr))
+                if hasattr(scenario, "between"):
+                    scenario.between(ctx)
+            app = subprocess.run(command(name, getattr(scenario, "ARGS", [])), capture_output=True, text=True,
+                                 timeout=120)
             ctx.code, ctx.stdout, ctx.stderr = app.returncode, app.stdout, app.stderr
             expected = getattr(scenario, "EXIT", 0)
             if ctx.code != expected:
