@@ -401,7 +401,6 @@ void ToviraMobile::loginSuccess()
     scene->setViewport({0, 0, App::SCENE_WIDTH, static_cast<int>(App::SCENE_HEIGHT * 0.75)});
     scene->registerReader(std::make_shared<rt::GlbReader>());
     scene->setCamera(std::make_shared<rt::Camera>("cam", 30.0f, 0.01f, 10000.0f));
-    scene->setStage(App::stage);
     App::scene = scene;
     if (App::showScene3D)
         App::showScene3D(scene);
