@@ -87,6 +87,17 @@ nlohmann::json* DataBaseOperator::row0()
     return &(*recordDatas)[0];
 }
 
+std::string DataBaseOperator::uidText()
+{
+    const auto* row = row0();
+    if (!row)
+        return "0";
+    const auto it = row->find("uid");
+    if (it == row->end() || !it->is_number_integer())
+        return "0";
+    return std::to_string(it->get<long long>());
+}
+
 void DataBaseOperator::report(const rt::IoError& error)
 {
     App::trace("Error message: " + error.message);

@@ -44,6 +44,9 @@ public:
     // Row 0 of recordDatas, or null while there is none; valid until the next
     // completed SELECT.
     static nlohmann::json* row0();
+    // Row 0's uid as decimal text, as the server's commands take it ("0"
+    // without a row or an integer uid).
+    static std::string uidText();
 
     // Three lists of equal length. Uses the loop and the folders of App.
     DataBaseOperator(std::string stem, std::vector<std::string> names, std::vector<std::string> types,

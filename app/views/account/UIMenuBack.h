@@ -1,0 +1,28 @@
+#pragma once
+
+#include "runtime/display/Sprite.h"
+
+#include <memory>
+#include <string>
+
+namespace rt {
+class TextField;
+}
+
+namespace tovira {
+
+// The frame of every account screen: backdrop, title bar with its title in
+// white Arial 50, and the bottom piece, all in the theme of the moment.
+// Threads: the loop thread only.
+class UIMenuBack : public rt::Sprite {
+public:
+    explicit UIMenuBack(std::string title);
+    ~UIMenuBack() override;
+
+    rt::TextField& title() const { return *title_; }
+
+private:
+    std::shared_ptr<rt::TextField> title_;
+};
+
+}  // namespace tovira

@@ -1,0 +1,5 @@
+# Tests of the account screens.
+tovira_add_test(NAME test_app_account
+  SOURCES account/RegisterChecksTest.cpp
+  LIBS tovira_app_account
+  LABELS unit)
