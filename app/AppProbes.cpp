@@ -9,6 +9,8 @@
 #include "app/utils/Scene3DUtil.h"
 #include "app/views/guide/UIGuidePage.h"
 #include "app/views/shop/UIShop.h"
+#include "app/views/shop/UIShopGrid.h"
+#include "app/views/shop/UIShopGridContainer.h"
 
 #include "runtime/display/Stage.h"
 #include "runtime/host/ScriptDriver.h"
@@ -104,6 +106,24 @@ bool shownInScene(const rt::Node* node)
     return false;
 }
 
+// The open tab and, on a catalogue tab, its cells by code and the selected one.
+nlohmann::json shopProbe(UIMain* main)
+{
+    if (!main)
+        return {{"labelType", nullptr}, {"cells", nullptr}, {"selected", nullptr}};
+    UIShop& shop = main->shop();
+    nlohmann::json j = {{"labelType", shop.labelType()}, {"cells", nullptr}, {"selected", nullptr}};
+    if (UIShopGridContainer* grid = shop.grid()) {
+        j["cells"] = nlohmann::json::array();
+        for (const auto& cell : grid->cells())
+            j["cells"].push_back(cell->code());
+        const int selected = grid->selectedIndex();
+        if (selected >= 0)
+            j["selected"] = grid->cells()[static_cast<std::size_t>(selected)]->code();
+    }
+    return j;
+}
+
 }  // namespace
 
 nlohmann::json recordProbe()
@@ -194,7 +214,7 @@ nlohmann::json appProbe()
     const auto guide = UIGuidePage::built();
     j["guidePage"] = onStage(guide) ? nlohmann::json(guide->page()) : nlohmann::json(nullptr);
     const auto main = MainView::uiMain();
-    j["shop"] = {{"labelType", main ? nlohmann::json(main->shop().labelType()) : nlohmann::json(nullptr)}};
+    j["shop"] = shopProbe(main.get());
     const auto* root = App::stage ? dynamic_cast<const ToviraMobile*>(App::stage->getChildByName("ToviraMobile"))
                                   : nullptr;
     j["exitArmed"] = root ? nlohmann::json(root->exitArmed()) : nlohmann::json(nullptr);

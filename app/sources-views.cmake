@@ -10,6 +10,9 @@ add_library(tovira_app_views STATIC
   ${CMAKE_CURRENT_LIST_DIR}/views/comp/UIOptionBtn.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/shop/UIShop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/shop/UIShopLabelContainer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/shop/UIShopGrid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/shop/UIShopGridContainer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/shop/UIShareIconContainer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/guide/UIGuidePage.cpp)
 target_include_directories(tovira_app_views PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tovira_app_views

@@ -21,7 +21,7 @@ bool AssetFetch::safeRelativePath(const std::string& path)
     return true;
 }
 
-std::unique_ptr<AssetFetch> AssetFetch::picture(std::string relativePath, PictureCallbacks picture)
+std::unique_ptr<AssetFetch> AssetFetch::picture(std::string relativePath, PictureCallbacks picture, int serverRetries)
 {
     const bool opaque = relativePath.ends_with(".jpg");
     Callbacks callbacks;
@@ -39,7 +39,7 @@ std::unique_ptr<AssetFetch> AssetFetch::picture(std::string relativePath, Pictur
         if (onPicture)
             onPicture(rt::BitmapData::fromImage(*image, !opaque));
     };
-    return std::make_unique<AssetFetch>(std::move(relativePath), std::move(callbacks));
+    return std::make_unique<AssetFetch>(std::move(relativePath), std::move(callbacks), serverRetries);
 }
 
 double AssetFetch::percent(std::uint64_t loaded, std::uint64_t total)
@@ -47,8 +47,8 @@ double AssetFetch::percent(std::uint64_t loaded, std::uint64_t total)
     return total == 0 ? 0.0 : static_cast<double>(loaded) / static_cast<double>(total) * 100.0;
 }
 
-AssetFetch::AssetFetch(std::string relativePath, Callbacks callbacks)
-    : path_(std::move(relativePath)), callbacks_(std::move(callbacks))
+AssetFetch::AssetFetch(std::string relativePath, Callbacks callbacks, int serverRetries)
+    : path_(std::move(relativePath)), callbacks_(std::move(callbacks)), serverRetries_(serverRetries)
 {
     if (!safeRelativePath(path_)) {
         fail("refusing the asset path \"" + path_ + "\"");
@@ -125,7 +125,7 @@ void AssetFetch::requestServer(int attempt)
         auto token = alive.lock();
         if (!token || !*token)
             return;
-        if (attempt > kServerRetries || !App::loop) {
+        if (attempt > serverRetries_ || !App::loop) {
             auto failed = callbacks_.onFailed;
             if (failed)
                 failed("giving up on " + address + " after " + std::to_string(attempt) + " attempts: " + why);

@@ -44,10 +44,12 @@ public:
         std::function<void(const std::string& why)> onFailed;
     };
 
-    AssetFetch(std::string relativePath, Callbacks callbacks);
+    // `serverRetries`: how often the asset server is asked again after a failure.
+    AssetFetch(std::string relativePath, Callbacks callbacks, int serverRetries = kServerRetries);
     // A fetch whose bytes are decoded into a bitmap: opaque for a ".jpg" path
     // (copies onto it blend), with alpha otherwise.
-    static std::unique_ptr<AssetFetch> picture(std::string relativePath, PictureCallbacks callbacks);
+    static std::unique_ptr<AssetFetch> picture(std::string relativePath, PictureCallbacks callbacks,
+                                               int serverRetries = kServerRetries);
     // loaded / total as a percent, 0 while the total is unknown (0).
     static double percent(std::uint64_t loaded, std::uint64_t total);
     ~AssetFetch();
@@ -66,6 +68,7 @@ private:
 
     std::string path_;
     Callbacks callbacks_;
+    int serverRetries_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     rt::HttpTransfer transfer_;
     rt::TimerHandle retry_;

@@ -339,6 +339,11 @@ void UIMain::exitLoginHandler()
     App::isLogin = false;
 }
 
+void UIMain::addTxt(const std::string& text)
+{
+    App::trace("UIMain.addTxt: the caption is not built yet; \"" + text + "\" is not shown");
+}
+
 void UIMain::deleteTxt()
 {
     App::trace("UIMain.deleteTxt: the caption is not built yet");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace rt {
 class BitmapData;
@@ -78,6 +79,7 @@ public:
     void refrushPhotos();
     void refrushGiFBase();
     void exitLoginHandler();
+    void addTxt(const std::string& text);
     void deleteTxt();
     // Raised for the guide when it ends.
     void guideEnd();

@@ -8,18 +8,25 @@
 #include "app/net/PHPComm.h"
 #include "app/views/MainView.h"
 #include "app/views/comp/Theme.h"
+#include "app/data/ShopData.h"
+#include "app/vo/RoleVO.h"
+#include "app/vo/MotionVO.h"
+#include "app/views/UIMain.h"
+#include "app/views/shop/UIShareIconContainer.h"
+#include "app/views/shop/UIShopGridContainer.h"
 #include "app/views/shop/UIShopLabelContainer.h"
+#include "app/main/figure/BackgroundHandle.h"
+#include "app/main/figure/GlassesHandle.h"
 
 #include "runtime/display/MovieClip.h"
+#include "runtime/scene3d/Camera.h"
+#include "runtime/scene3d/Scene.h"
 
 #include <string>
 
 namespace tovira {
 
 namespace {
-
-constexpr double kTabsY = 8;
-constexpr double kContentY = 78;
 
 // The record's uid as decimal text ("0" without a row).
 std::string recordUid()
@@ -67,7 +74,7 @@ UIShop::UIShop() : figure_(std::make_unique<FigureHandle>())
 
     shadow_ = Theme::symbol("UIShopShadow");
     shadow_->setName("UIShopShadow");
-    shadow_->setY(kContentY);
+    shadow_->setY(kShadowY);
     shadow_->setMouseEnabled(false);
     shadow_->setMouseChildren(false);
     addChild(shadow_);
@@ -123,6 +130,10 @@ void UIShop::raise(const char* type)
 void UIShop::clearGrids()
 {
     loginTap_.disconnect();
+    gridTap_.disconnect();
+    shareTap_.disconnect();
+    grid_.reset();
+    share_.reset();
     for (int i = content_->numChildren() - 1; i >= 0; --i)
         content_->removeChildAt(i);
 }
@@ -149,7 +160,13 @@ void UIShop::open(int code)
         raise("motionMode");
         break;
     case UIShopLabelContainer::SHARE:
-        App::trace("UIShop: the share strip is not built yet; the share tab shows no content");
+        share_ = std::make_shared<UIShareIconContainer>();
+        content_->addChild(share_);
+        shareTap_ = share_->on("gridSelected", [this](rt::Event& e) {
+            auto keep = shared_from_this();
+            ParamEvent share("Share", nlohmann::json{{"type", static_cast<ParamEvent&>(e).param().value("type", 0)}});
+            dispatchEvent(share);
+        });
         raise("normalMode");
         App::bodyRotationEnabled = !App::isInMotion;
         break;
@@ -172,7 +189,113 @@ void UIShop::openCatalogue(int code)
     // Shown and, as the strip's first step, removed again: an overlay other work showed goes too.
     MainView::addProgressBar();
     MainView::removeProgressBar();
-    App::trace("UIShop: the catalogue strip is not built yet; the \"" + shopType + "\" tab shows an empty content area");
+    const nlohmann::json* list = ShopData::getDataObj(shopType, App::sex.value_or(""));
+    // No catalogue line for the word and sex: the strip shows its coming-soon cell alone.
+    nlohmann::json items = list && list->is_array() ? *list : nlohmann::json::array();
+    if (!list)
+        App::trace("UIShop: the catalogue has no \"" + shopType + "\" line for this sex");
+    bool wornMotion = false;
+    const int selected = preSelected(items, &wornMotion);
+    grid_ = std::make_shared<UIShopGridContainer>(std::move(items), selected, wornMotion);
+    content_->addChild(grid_);
+    gridTap_ = grid_->on("gridSelected",
+                         [this](rt::Event& e) { onCatalogueTap(static_cast<ParamEvent&>(e).param()); });
+}
+
+int UIShop::preSelected(const nlohmann::json& items, bool* wornMotion)
+{
+    if (wornMotion)
+        *wornMotion = false;
+    if (!items.is_array() || !App::me_info)
+        return -1;
+    const RoleVO& worn = *App::me_info;
+    const auto field = [&worn](const std::string& type) -> const std::optional<std::string>* {
+        if (type == "shinei")
+            return &worn.bg;
+        if (type.size() < 2 || (type[0] != 'm' && type[0] != 'w'))
+            return nullptr;
+        const std::string kind = type.substr(1);
+        if (kind == "hair") return &worn.hair;
+        if (kind == "face") return &worn.face;
+        if (kind == "glasses") return &worn.glasses;
+        if (kind == "suit") return &worn.suit;
+        if (kind == "yifu") return &worn.yifu;
+        if (kind == "kuzi") return &worn.kuzi;
+        if (kind == "shoe") return &worn.shoe;
+        if (kind == "mocy") return &worn.motion;
+        if (kind == "body") return &worn.body;
+        return nullptr;
+    };
+    int selected = -1;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const nlohmann::json& item = items[i];
+        if (!item.is_object())
+            continue;
+        const std::string type = item.value("type", "");
+        const auto* slot = field(type);
+        const auto name = item.find("name");
+        if (!slot || !*slot || name == item.end() || !name->is_string() || **slot != name->get<std::string>())
+            continue;
+        selected = static_cast<int>(i);
+        if (type.ends_with("mocy") && wornMotion)
+            *wornMotion = true;
+    }
+    return selected;
+}
+
+void UIShop::onCatalogueTap(const nlohmann::json& param)
+{
+    auto keep = shared_from_this();
+    const std::string bigtype = param.value("bigtype", "");
+    const std::string code = param.value("code", "");
+    const std::string word = param.value("word", "");
+    // An avatar load or sex change is rebuilding the figure the choice would change.
+    if (!App::motionSynchroEnabled) {
+        App::trace("UIShop: \"" + code + "\" chosen while the avatar is being loaded; ignored");
+        return;
+    }
+    const RoleVO empty;
+    const RoleVO& worn = App::me_info ? *App::me_info : empty;
+    const auto is = [&code](const std::optional<std::string>& slot) { return slot && *slot == code; };
+    if (bigtype == "motion") {
+        if (!is(worn.motion)) {
+            App::bodyRotationEnabled = false;
+            App::isInMotion = true;
+            if (!UIMain::recordFlag("isGuide")) {
+                myWords = word;
+                if (auto main = MainView::uiMain())
+                    main->addTxt(word);
+            }
+        } else {
+            App::bodyRotationEnabled = true;
+            App::isInMotion = false;
+            myWords.clear();
+            if (auto main = MainView::uiMain())
+                main->deleteTxt();
+            if (grid_)
+                grid_->unSelectAll();
+        }
+    }
+    // A worn item counts only while it is shown (after photo mode it is hidden and chosen again shows it).
+    const bool takenOff = (bigtype == "model" && (is(worn.suit) || is(worn.yifu) || is(worn.kuzi) || is(worn.shoe))) ||
+                          (bigtype == "background" && is(worn.bg) && BackgroundHandle::backgroundShown()) ||
+                          (bigtype == "glasses" && is(worn.glasses) && GlassesHandle::glassesShown());
+    if (takenOff && grid_)
+        grid_->unSelectAll();
+    figure_->replaceModel(bigtype + "," + code);
+    cameraToMotion();
+}
+
+// After every choice the camera stands in the current motion's own pose, undoing a touch rotation.
+void UIShop::cameraToMotion()
+{
+    if (!App::scene || !App::scene->camera() || !App::motionNow)
+        return;
+    const auto it = App::Array_char.find(App::motionNow->id + "_v");
+    if (it == App::Array_char.end() || !it->second)
+        return;
+    if (rt::Node* cam = it->second->find("cam_1"))
+        App::scene->camera()->copyTransformFrom(*cam, rt::Space::World);
 }
 
 void UIShop::openPhotoTab()

@@ -18,6 +18,8 @@ namespace tovira {
 
 class FigureHandle;
 class PHPComm;
+class UIShareIconContainer;
+class UIShopGridContainer;
 class UIShopLabelContainer;
 
 // The dress-up shop along the bottom of the main screen: the panel
@@ -41,7 +43,13 @@ class UIShopLabelContainer;
 // Made once by the main screen and kept for the run. Threads: the loop thread only.
 class UIShop : public rt::Sprite {
 public:
+    // The layout on the main screen: the panel's top and height; in the
+    // shop's own coordinates the tab row, the shadow and the content area.
+    static constexpr double kPanelTop = 700;
     static constexpr double kPanelHeight = 280;
+    static constexpr double kTabsY = 8;
+    static constexpr double kShadowY = 78;
+    static constexpr double kContentY = 92;
 
     UIShop();
     ~UIShop() override;
@@ -69,6 +77,13 @@ public:
     // How many tabs were opened so far (every opening counts, doDefaultType too).
     std::uint64_t openings() const { return openings_; }
 
+    // The catalogue strip shown, null on other tabs.
+    UIShopGridContainer* grid() const { return grid_.get(); }
+
+    // The index of the item the worn dress pre-selects (the last that
+    // matches, -1 for none) and whether the list holds the worn motion.
+    static int preSelected(const nlohmann::json& items, bool* wornMotion);
+
     // The catalogue word of a catalogue code ("" for the others) and the tab
     // strip's x that showShop scrolls to.
     static std::string catalogueWord(int code);
@@ -93,6 +108,8 @@ private:
     void send(std::shared_ptr<PHPComm> comm, int code, void (UIShop::*answer)(const nlohmann::json& data));
     void onPhotoList(const nlohmann::json& data);
     void onGifList(const nlohmann::json& data);
+    void onCatalogueTap(const nlohmann::json& param);
+    void cameraToMotion();
 
     int labelType_ = 0;
     std::uint64_t openings_ = 0;
@@ -102,6 +119,10 @@ private:
     std::shared_ptr<UIShopLabelContainer> labels_;
     std::unique_ptr<FigureHandle> figure_;
     std::list<std::shared_ptr<Request>> requests_;
+    std::shared_ptr<UIShopGridContainer> grid_;
+    std::shared_ptr<UIShareIconContainer> share_;
+    rt::ScopedConnection gridTap_;
+    rt::ScopedConnection shareTap_;
     rt::ScopedConnection tabTap_;
     rt::ScopedConnection loginTap_;
 };

@@ -8,7 +8,14 @@
 #include "app/views/comp/UISexChange.h"
 #include "app/views/comp/UITouchArea.h"
 #include "app/views/shop/UIShop.h"
+#include "app/views/shop/UIShareIconContainer.h"
+#include "app/views/shop/UIShopGrid.h"
+#include "app/views/shop/UIShopGridContainer.h"
 #include "app/views/shop/UIShopLabelContainer.h"
+#include "app/data/ShopData.h"
+#include "app/vo/RoleVO.h"
+#include "runtime/display/TextField.h"
+#include "runtime/media/ImageCodec.h"
 
 #include "tests/runtime/io/LoopPump.h"
 #include "tests/runtime/io/LoopbackServer.h"
@@ -467,6 +474,238 @@ TEST_F(MainScreenTest, SecondShareBeforeTheDrawingOnlyChangesTheTarget)
         main->shop().dispatchEvent(share);
     }
     EXPECT_EQ(main->pendingShare(), 1);
+}
+
+
+// --- catalogue and share strips ---------------------------------------------------
+
+// A catalogue item as the catalogue lists it (numbers as texts).
+nlohmann::json item(const std::string& type, const std::string& name, const std::string& bigtype,
+                    const std::string& title = "", const std::string& src = "")
+{
+    return {{"id", "3"}, {"create_time", "x9"}, {"type", type}, {"level", "1"}, {"body", ""}, {"prices", "0"},
+            {"src", src}, {"name", name}, {"bz_click", ""}, {"title", title}, {"bigtype", bigtype}, {"word", ""}};
+}
+
+class ShopStripTest : public MainScreenTest {
+protected:
+    void SetUp() override
+    {
+        MainScreenTest::SetUp();
+        App::me_info = std::make_shared<RoleVO>(RoleVO{.sex = "w", .hair = "whair_0002", .face = "wface_0001",
+                                                        .glasses = "wglasses_0002", .yifu = "0", .kuzi = "0",
+                                                        .suit = "wsuit_0000", .shoe = "wshoe_0000",
+                                                        .motion = "wmocy_a000", .bg = "bg_0001"});
+    }
+    void TearDown() override
+    {
+        ShopData::jsonDatas.reset();
+        MainScreenTest::TearDown();
+    }
+    static void catalogue(const std::string& type, nlohmann::json data)
+    {
+        ShopData::jsonDatas = std::vector<nlohmann::json>{
+            {{"type", type}, {"sex", "m"}, {"data", nlohmann::json::array({item("m" + type, "m_other", "model")})}},
+            {{"type", type}, {"sex", "w"}, {"data", std::move(data)}}};
+    }
+    // The centre of catalogue cell i in the unscrolled strip.
+    void tapCell(int i) { tapAt(5 + 134.4 * i + 67, 700 + 92 + 67); }
+    UIShopGridContainer& grid()
+    {
+        UIShopGridContainer* g = MainView::uiMain()->shop().grid();
+        EXPECT_NE(g, nullptr);
+        return *g;
+    }
+};
+
+TEST_F(ShopStripTest, StripHoldsEveryItemThenTheComingSoonCellWithTheLastWornMatchSelected)
+{
+    catalogue("hair", nlohmann::json::array({item("whair", "whair_0001", "model"), item("whair", "whair_0002", "model"),
+                                             item("wface", "whair_0002", "model"), item("whair", "whair_0002", "model", "B")}));
+    auto main = mainScreen();
+    main->shop().showShop(UIShopLabelContainer::HAIR);
+    UIShopGridContainer& strip = grid();
+    ASSERT_EQ(strip.cells().size(), 4U);
+    EXPECT_EQ(strip.selectedIndex(), 3);  // the later match; a face item never matches the hair
+    EXPECT_EQ(strip.cells()[0]->name(), "whair_0001");
+    EXPECT_EQ(strip.cells()[3]->id(), 3);
+    EXPECT_EQ(strip.cells()[3]->create_time(), 0);
+    EXPECT_EQ(strip.cells()[3]->frame().currentFrame(), 2);
+    EXPECT_EQ(strip.cells()[0]->frame().currentFrame(), 1);
+    rt::Sprite* row = strip.itemContainer();
+    ASSERT_EQ(row->numChildren(), 5);
+    EXPECT_EQ(row->childAt(4)->name(), "comingSoon");
+    EXPECT_NEAR(row->childAt(4)->x(), 4 * 134.4, 1e-9);
+    EXPECT_NEAR(strip.cells()[1]->x(), 134.4, 1e-9);
+
+    EventRecorder taps(strip, {"gridSelected"});
+    tapCell(4);  // coming soon
+    EXPECT_TRUE(taps.take().empty());
+    EXPECT_EQ(strip.selectedIndex(), 3);
+}
+
+TEST_F(ShopStripTest, AMissingLineOrAnEmptyListShowsTheComingSoonCellAlone)
+{
+    for (const bool hasLine : {false, true}) {
+        SCOPED_TRACE(hasLine);
+        if (hasLine)
+            catalogue("glasses", nlohmann::json::array());
+        else
+            catalogue("hair", nlohmann::json::array({item("whair", "whair_0001", "model")}));
+        auto main = mainScreen();
+        main->shop().showShop(UIShopLabelContainer::GLASSES);
+        EXPECT_TRUE(grid().cells().empty());
+        ASSERT_EQ(grid().itemContainer()->numChildren(), 1);
+        EXPECT_EQ(grid().itemContainer()->childAt(0)->name(), "comingSoon");
+    }
+}
+
+TEST_F(ShopStripTest, MotionCellsShowTheirTitlesOnlyWhenTheListHoldsTheWornMotion)
+{
+    for (const std::string worn : {"wmocy_a000", "wmocy_zzzz"}) {
+        SCOPED_TRACE(worn);
+        App::me_info->motion = worn;
+        catalogue("mocy", nlohmann::json::array({item("wmocy", "wmocy_a000", "motion", "站立"),
+                                                 item("wmocy", "wmocy_b001", "motion", "一起跳舞")}));
+        auto main = mainScreen();
+        main->shop().showShop(UIShopLabelContainer::MOTION);
+        const bool holds = worn == "wmocy_a000";
+        for (const auto& cell : grid().cells()) {
+            auto* title = cell->frame().child<rt::TextField>("titleTxt");
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(title->visible(), holds);
+            EXPECT_EQ(title->text(), cell->title());
+        }
+        EXPECT_EQ(grid().selectedIndex(), holds ? 0 : -1);
+    }
+}
+
+// The dispatcher ignores the "bo" pair, so these choices show the shop's own rules alone.
+struct TapCase {
+    const char* name;
+    const char* bigtype;
+    const char* code;
+    bool staysSelected;
+};
+
+TEST_F(ShopStripTest, ATapSelectsTheCellAndTheWornItemChosenAgainLeavesNoneSelectedExceptHairAndFace)
+{
+    const TapCase cases[] = {
+        {"worn suit", "model", "wbody_0001", false},  // App::me_info->suit
+        {"worn hair", "model", "wbody_0002", true},   // App::me_info->hair
+        {"other model", "model", "wbody_0009", true},
+        {"worn glasses, hidden", "glasses", "wbody_0003", true},
+        {"worn background, hidden", "background", "wbody_0004", true},
+    };
+    for (const TapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        App::me_info->suit = "wbody_0001";
+        App::me_info->hair = "wbody_0002";
+        App::me_info->glasses = "wbody_0003";
+        App::me_info->bg = "wbody_0004";
+        catalogue("hair", nlohmann::json::array({item("xx", "wbody_0000", "model"), item("xx", c.code, c.bigtype, "T")}));
+        auto main = mainScreen();
+        main->shop().showShop(UIShopLabelContainer::HAIR);
+        std::vector<nlohmann::json> taps;
+        rt::ScopedConnection heard =
+            grid().on("gridSelected", [&](rt::Event& e) { taps.push_back(static_cast<ParamEvent&>(e).param()); });
+        tapCell(1);
+        ASSERT_EQ(taps.size(), 1U);
+        EXPECT_EQ(taps[0], (nlohmann::json{{"bigtype", c.bigtype}, {"code", c.code}, {"word", "T"}}));
+        EXPECT_EQ(grid().selectedIndex(), c.staysSelected ? 1 : -1);
+    }
+}
+
+TEST_F(ShopStripTest, ANewMotionBecomesTheCaptionAndTheWornOneChosenAgainEndsIt)
+{
+    App::me_info->motion = "wbody_0005";
+    catalogue("mocy", nlohmann::json::array({item("wmocy", "wbody_0006", "motion", "一起跳舞"),
+                                             item("wmocy", "wbody_0005", "motion", "站立")}));
+    auto main = mainScreen();
+    UIShop& shop = main->shop();
+    shop.showShop(UIShopLabelContainer::MOTION);
+    App::bodyRotationEnabled = true;
+    tapCell(0);
+    EXPECT_EQ(shop.myWords, "一起跳舞");
+    EXPECT_TRUE(App::isInMotion);
+    EXPECT_FALSE(App::bodyRotationEnabled);
+    EXPECT_EQ(grid().selectedIndex(), 0);
+
+    tapCell(1);
+    EXPECT_EQ(shop.myWords, "");
+    EXPECT_FALSE(App::isInMotion);
+    EXPECT_TRUE(App::bodyRotationEnabled);
+    EXPECT_EQ(grid().selectedIndex(), -1);
+
+    // While the guide runs the title is not the caption.
+    setRecord(true);
+    tapCell(0);
+    EXPECT_EQ(shop.myWords, "");
+    EXPECT_TRUE(App::isInMotion);
+}
+
+TEST_F(ShopStripTest, AChoiceWhileTheAvatarIsLoadingChangesNothing)
+{
+    App::me_info->motion = "wbody_0005";
+    catalogue("mocy", nlohmann::json::array({item("wmocy", "wbody_0006", "motion", "一起跳舞")}));
+    auto main = mainScreen();
+    main->shop().showShop(UIShopLabelContainer::MOTION);
+    App::motionSynchroEnabled = false;
+    tapCell(0);
+    EXPECT_EQ(main->shop().myWords, "");
+    EXPECT_FALSE(App::isInMotion);
+}
+
+TEST_F(ShopStripTest, ThumbnailsMissingFromThePackageAreAskedOnceOfTheAssetServer)
+{
+    std::vector<std::string> gets;
+    peer.server().Get(R"(/base/(.*))", [&](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard lock(mutex);
+            gets.push_back(req.matches[1]);
+        }
+        if (req.matches[1] == "material/bg/sky.png") {
+            rt::Image image(4, 4);
+            res.set_content(std::string(reinterpret_cast<const char*>(rt::encodePng(image)->data()),
+                                        rt::encodePng(image)->size()), "image/png");
+        } else
+            res.status = 404;
+    });
+    App::WEB_PATH = peer.url("/base/");
+    catalogue("shinei", nlohmann::json::array({item("shinei", "bg_0001", "background", "", "sky.png"),
+                                               item("wshinei", "bg_0002", "background", "", "gone.png"),
+                                               item("shinei", "bg_0003", "background", "", "")}));
+    auto main = mainScreen();
+    main->shop().showShop(UIShopLabelContainer::BG);
+    const auto& cells = grid().cells();
+    ASSERT_EQ(cells.size(), 3U);
+    EXPECT_NE(cells[0]->spinner(), nullptr);
+    EXPECT_EQ(cells[2]->spinner(), nullptr);
+    ASSERT_TRUE(rt::test::pumpUntil(driver.loop, [&] { return !cells[0]->spinner() && !cells[1]->spinner(); }));
+    EXPECT_TRUE(cells[0]->hasPicture());
+    EXPECT_FALSE(cells[1]->hasPicture());
+    EXPECT_FALSE(cells[2]->hasPicture());
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(gets, (std::vector<std::string>{"material/bg/sky.png", "material/w/gone.png"}));
+}
+
+TEST_F(ShopStripTest, ShareTabRaisesShareWithTheTappedTarget)
+{
+    auto main = mainScreen();
+    UIShop& shop = main->shop();
+    std::vector<int> shares;
+    rt::ScopedConnection heard =
+        shop.on("Share", [&](rt::Event& e) { shares.push_back(static_cast<ParamEvent&>(e).param().value("type", -1)); });
+    shop.showShop(UIShopLabelContainer::SHARE);
+    auto* strip = shop.content().child<UIShareIconContainer>("UIShareIconContainer");
+    ASSERT_NE(strip, nullptr);
+    for (int target : {UIShareIconContainer::WECHAT_TIMELINE, UIShareIconContainer::WECHAT_SESSION}) {
+        auto* icon = strip->itemContainer()->getChildByName("share" + std::to_string(target));
+        ASSERT_NE(icon, nullptr);
+        const auto b = icon->getBounds(App::stage);
+        tapAt(b.x + b.width / 2, b.y + b.height / 2);
+    }
+    EXPECT_EQ(shares, (std::vector<int>{1, 0}));
 }
 
 }  // namespace
