@@ -85,16 +85,17 @@ def run_scenario(build, name):
             ctx = e2e.Context(name, server, home, artefacts)
             if hasattr(scenario, "setup"):
                 scenario.setup(ctx)
-            def command(script, args):
+            def command(script, args, screen=getattr(scenario, "SCREEN", SCREEN)):
                 return [os.path.join(build, "app", "tovira"), "--headless", "--script", os.path.join(HERE, script + ".tvs"),
-                        "--out", artefacts, "--home", home, "--screen", SCREEN,
+                        "--out", artefacts, "--home", home, "--screen", screen,
                         "--package", os.path.join(build, "package"),
                         "--site-root", server.site_root, "--asset-base", server.asset_base,
                         "--timeout", "60"] + list(args)
             # A later launch: FIRST names the scenario whose script runs before, on the same home and server.
             if hasattr(scenario, "FIRST"):
                 first = load_check(scenario.FIRST)
-                before = subprocess.run(command(scenario.FIRST, getattr(first, "ARGS", [])), capture_output=True,
+                before = subprocess.run(command(scenario.FIRST, getattr(first, "ARGS", []), getattr(first, "SCREEN", SCREEN)),
+                                        capture_output=True,
                                         text=True, timeout=120)
                 if before.returncode != getattr(first, "EXIT", 0):
                     raise AssertionError("%s exited %d first:\n%s%s" % (scenario.FIRST, before.returncode,
