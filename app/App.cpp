@@ -3,11 +3,15 @@
 #include "runtime/core/Log.h"
 #include "runtime/device/AnalyticsLog.h"
 #include "runtime/device/DeviceInfoFile.h"
+#include "runtime/device/Extensions.h"
+#include "runtime/device/GifEncoderExtension.h"
 #include "runtime/device/MessengerOutbox.h"
 #include "runtime/io/FileIO.h"
 #include "runtime/io/HttpClient.h"
 #include "runtime/io/Paths.h"
 #include "runtime/symbols/SymbolLibrary.h"
+
+#include <tovira/BuildConfig.h>
 
 namespace tovira {
 
@@ -40,6 +44,10 @@ void App::startServices(rt::Loop& l, const Settings& s)
     messenger = std::make_shared<rt::MessengerOutbox>(s.messengerOutbox.value_or(paths->storage() / "outbox"), s.messenger);
     deviceInfo = std::make_shared<rt::DeviceInfoFile>(paths->storage() / "device_id");
     analytics = std::make_shared<rt::AnalyticsLog>(paths->storage() / "analytics.jsonl");
+    // The desktop's GIF encoder answers to the build's identifier; a deployment
+    // that names another one gets that one or none.
+    rt::Extensions::add<rt::GifEncoderExtension>(build::kGifEncoderId, [] { return rt::makeGifEncoderExtension(); })
+        .release();
 }
 
 void App::stopServices()
