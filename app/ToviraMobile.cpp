@@ -4,6 +4,7 @@
 #include "app/ambrook/data/database/DataBaseOperator.h"
 #include "app/ambrook/events/ParamEvent.h"
 #include "app/ambrook/ui/Toast.h"
+#include "app/convert/RenderToGif.h"
 #include "app/data/AnalyticsManager.h"
 #include "app/data/PersonalData.h"
 #include "app/data/ShopData.h"
@@ -405,7 +406,7 @@ void ToviraMobile::loginSuccess()
     if (App::showScene3D)
         App::showScene3D(scene);
     App::mc_tex = Textures::fromPackage();
-    App::trace("ToviraMobile: the GIF capturer comes with the GIF renderer; none is made yet");
+    renderToGif = std::make_shared<RenderToGif>();
     enterMainScene(App::sex.value_or("w"), PersonalData::initDress, recordUid());
 }
 
@@ -525,7 +526,9 @@ void ToviraMobile::generate()
     alert = std::make_shared<MyAlertWindow>(kGifQuestion, MyAlertWindow::OK_CANCEL);
     alertOk_ = alert->on("enterMe", [this](rt::Event&) {
         alertOk_.disconnect();
-        App::trace("ToviraMobile: the GIF renderer comes later; nothing is rendered");
+        MainView::addGIFProgressBar();
+        if (renderToGif)
+            renderToGif->startRender();
     });
     App::stage->addChild(alert);
 }

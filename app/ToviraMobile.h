@@ -19,6 +19,7 @@ class KeyboardEvent;
 namespace tovira {
 
 class MainScene;
+class RenderToGif;
 class MyAlertWindow;
 class PHPComm;
 class UILoginMain;
@@ -88,6 +89,7 @@ private:
     std::shared_ptr<UILoginMain> uiLogin;
     std::shared_ptr<MainScene> mainScene;
     std::shared_ptr<MyAlertWindow> alert;
+    std::shared_ptr<RenderToGif> renderToGif;
     bool exitAble = false;
     rt::TimerHandle exitIntervalId;
 
