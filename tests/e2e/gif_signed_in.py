@@ -3,7 +3,7 @@
 import pathlib
 import re
 
-ARGS = ["--screen", "640x960"]
+SCREEN = "640x960"
 
 
 def check(ctx):
@@ -21,7 +21,7 @@ def check(ctx):
     assert len(copies) == 1, list(documents.iterdir())
     copy = copies[0].read_bytes()
     assert copy.startswith(b"GIF89a") and len(copy) == gif["bytes"], (len(copy), gif)
-    uploaded = home.parent / "data" / "upload" / (gif["stem"] + ".gif")
+    uploaded = home.parent / "data" / (gif["stem"] + ".gif")
     assert uploaded.read_bytes() == copy
     assert not (documents / "share.gif").exists()
 
