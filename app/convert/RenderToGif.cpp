@@ -25,17 +25,6 @@ namespace tovira {
 
 namespace {
 
-std::string recordUid()
-{
-    const auto& rows = DataBaseOperator::recordDatas;
-    if (!rows || rows->empty())
-        return "0";
-    const auto it = (*rows)[0].find("uid");
-    if (it == (*rows)[0].end() || !it->is_number_integer())
-        return "0";
-    return std::to_string(it->get<long long>());
-}
-
 void append(std::vector<std::uint8_t>& out, std::string_view text)
 {
     out.insert(out.end(), text.begin(), text.end());
@@ -228,7 +217,7 @@ void RenderToGif::encode()
 void RenderToGif::upload(std::vector<std::uint8_t> gif)
 {
     std::vector<std::uint8_t> body;
-    append(body, recordUid());
+    append(body, DataBaseOperator::uidText());
     append(body, "|separator|");
     append(body, "0");
     append(body, "|separator|");
