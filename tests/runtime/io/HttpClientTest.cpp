@@ -188,14 +188,14 @@ TEST_F(HttpFixture, ClosingATransferSilencesEveryCallbackEvenOnesAlreadyQueued)
     Recorder early;
     client.send(rt::HttpRequest::get(peer.url("/data")), early.callbacks()).close();
 
-    // Closed after the answer arrived but before the loop ran its completion.
+    // Closed after the answer arrived but before the loop ran its completion:
+    // the transfer's work token goes once its completion has been posted.
     Recorder late;
+    std::uint64_t released = 0;
+    loop.workInFlight(&released);
     rt::HttpTransfer transfer = client.send(rt::HttpRequest::get(peer.url("/data")), late.callbacks());
-    ASSERT_TRUE(loop.waitForPosted(5s));
-    const auto until = std::chrono::steady_clock::now() + 5s;
-    while (served.load() < 1 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(5ms);
-    std::this_thread::sleep_for(50ms);  // the worker posts the completion
+    ASSERT_TRUE(loop.waitForWorkReleased(released, std::chrono::steady_clock::now() + 10s));
+    EXPECT_GE(served.load(), 1);
     EXPECT_TRUE(transfer.active());
     transfer.close();
     EXPECT_FALSE(transfer.active());
