@@ -90,20 +90,22 @@ def run_scenario(build, name):
                         "--out", artefacts, "--home", home, "--screen", screen,
                         "--package", os.path.join(build, "package"),
                         "--site-root", server.site_root, "--asset-base", server.asset_base,
-                        "--timeout", "60"] + list(args)
+                        # Virtual time decides every outcome; this only stops a hung run,
+                        # with room for a loaded machine.
+                        "--timeout", "240"] + list(args)
             # A later launch: FIRST names the scenario whose script runs before, on the same home and server.
             if hasattr(scenario, "FIRST"):
                 first = load_check(scenario.FIRST)
                 before = subprocess.run(command(scenario.FIRST, getattr(first, "ARGS", []), getattr(first, "SCREEN", SCREEN)),
                                         capture_output=True,
-                                        text=True, timeout=120)
+                                        text=True, timeout=300)
                 if before.returncode != getattr(first, "EXIT", 0):
                     raise AssertionError("%s exited %d first:\n%s%s" % (scenario.FIRST, before.returncode,
                                                                       before.stdout, before.stderr))
                 if hasattr(scenario, "between"):
                     scenario.between(ctx)
             app = subprocess.run(command(name, getattr(scenario, "ARGS", [])), capture_output=True, text=True,
-                                 timeout=120)
+                                 timeout=300)
             ctx.code, ctx.stdout, ctx.stderr = app.returncode, app.stdout, app.stderr
             expected = getattr(scenario, "EXIT", 0)
             if ctx.code != expected:

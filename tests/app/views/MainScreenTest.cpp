@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -686,6 +688,8 @@ TEST_F(ShopStripTest, ThumbnailsMissingFromThePackageAreAskedOnceOfTheAssetServe
     EXPECT_FALSE(cells[1]->hasPicture());
     EXPECT_FALSE(cells[2]->hasPicture());
     std::lock_guard lock(mutex);
+    // The two thumbnails are fetched at once, so they may arrive in either order.
+    std::sort(gets.begin(), gets.end());
     EXPECT_EQ(gets, (std::vector<std::string>{"material/bg/sky.png", "material/w/gone.png"}));
 }
 
