@@ -300,15 +300,17 @@ void ToviraMobile::start()
 {
     App::isLogin = false;
     retry_.cancel();
+    // Credentials first, whatever the uid: a registration made while no
+    // guest ID was known must still sign the new member in.
+    if (!text(row(), "username").empty() && !text(row(), "password").empty()) {
+        uiLogin->doLogin(true);
+        return;
+    }
     if (recordUid() == 0) {
         requestGuestId();
         return;
     }
-    if (text(row(), "username").empty() && text(row(), "password").empty()) {
-        guestSignIn();
-        return;
-    }
-    uiLogin->doLogin(true);
+    guestSignIn();
 }
 
 void ToviraMobile::requestGuestId()
@@ -445,7 +447,12 @@ void ToviraMobile::listenOnMainScreen()
         mainEvents_.emplace_back(ui->on("exitLogin", [this](rt::Event&) { exitLogin(); }));
         mainEvents_.emplace_back(ui->on("guideEnd", [this](rt::Event&) { writeRecord(); }));
         mainEvents_.emplace_back(ui->on("dressChange", [this](rt::Event&) { writeRecord(); }));
-        mainEvents_.emplace_back(ui->on("registerOK", [this](rt::Event&) { start(); }));
+        mainEvents_.emplace_back(ui->on("registerOK", [this](rt::Event&) {
+            // The server has upgraded the account: keep its credentials even
+            // if the login that follows never answers.
+            writeRecord();
+            start();
+        }));
     }
     // The photo screen lies on the stage, not inside the main screen: its switch bubbles to the stage.
     faceModeChanged_ = App::stage->on("faceModeChanged", [this](rt::Event&) { writeRecord(); });

@@ -1,5 +1,7 @@
 #include "app/views/UIMain.h"
 
+#include "app/views/account/UIPersonalMain.h"
+
 #include "app/App.h"
 #include "app/ambrook/data/database/DataBaseOperator.h"
 #include "app/ambrook/display/GameView.h"
@@ -105,9 +107,7 @@ UIMain::UIMain()
         App::bodyRotationEnabled = false;
     }));
     listening_.emplace_back(saveToviraBtn_->on("clicked", [this](rt::Event&) { raise("Generate"); }));
-    listening_.emplace_back(optionBtn_->on("clicked", [](rt::Event&) {
-        App::trace("UIMain: the personal centre is not built yet; its button does nothing");
-    }));
+    listening_.emplace_back(optionBtn_->on("clicked", [this](rt::Event&) { openPersonalCentre(); }));
     // The tap itself, before the button's 400 ms: which opening of a tab it was made on.
     listening_.emplace_back(deleteBtn_->on("click", [this](rt::Event&) {
         if (!deleteTapOpening_)
@@ -335,13 +335,32 @@ void UIMain::refrushGiFBase()
 
 void UIMain::exitLoginHandler()
 {
-    // No personal centre can be open: it is not part of this build yet.
+    closePersonalCentre();
     App::isLogin = false;
 }
 
 void UIMain::addTxt(const std::string& text)
 {
     App::trace("UIMain.addTxt: the caption is not built yet; \"" + text + "\" is not shown");
+}
+
+void UIMain::openPersonalCentre()
+{
+    closePersonalCentre();
+    // Built anew each time, so its items follow the account state of this moment.
+    personal_ = std::make_shared<UIPersonalMain>();
+    personalBack_ = personal_->on("back", [this](rt::Event&) { closePersonalCentre(); });
+    addChild(personal_);
+}
+
+void UIMain::closePersonalCentre()
+{
+    if (!personal_)
+        return;
+    auto gone = std::move(personal_);
+    personalBack_.disconnect();
+    if (gone->parent() == this)
+        removeChild(gone.get());
 }
 
 void UIMain::deleteTxt()

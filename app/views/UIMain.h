@@ -19,6 +19,7 @@ namespace tovira {
 
 class UIOptionBtn;
 class UISexChange;
+class UIPersonalMain;
 class UIShop;
 class UITouchArea;
 
@@ -80,6 +81,8 @@ public:
     void refrushGiFBase();
     void exitLoginHandler();
     void addTxt(const std::string& text);
+    // The personal centre over the main screen, while it is open.
+    UIPersonalMain* personalCentre() const { return personal_.get(); }
     void deleteTxt();
     // Raised for the guide when it ends.
     void guideEnd();
@@ -107,6 +110,8 @@ public:
     std::optional<int> pendingShare() const;
 
 private:
+    void openPersonalCentre();
+    void closePersonalCentre();
     void raise(const char* type);
     void listenToShop();
     void onShopTypeChanged();
@@ -128,6 +133,8 @@ private:
     std::shared_ptr<UIOptionBtn> photoBtn_;
     std::shared_ptr<UIOptionBtn> deleteBtn_;
     std::shared_ptr<UIShop> shop_;
+    std::shared_ptr<UIPersonalMain> personal_;
+    rt::ScopedConnection personalBack_;
 
     // The shop's opening count at the delete tap that waits for its "clicked".
     std::optional<std::uint64_t> deleteTapOpening_;

@@ -1,5 +1,5 @@
 # Tests of the account screens.
 tovira_add_test(NAME test_app_account
   SOURCES account/RegisterChecksTest.cpp
-  LIBS tovira_app_account
+  LIBS tovira_app_views
   LABELS unit)
