@@ -16,6 +16,6 @@ add_library(tovira_app_views STATIC
   ${CMAKE_CURRENT_LIST_DIR}/views/guide/UIGuidePage.cpp)
 target_include_directories(tovira_app_views PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tovira_app_views
-  PUBLIC tovira_app_widgets tovira_app_core tovira_app_shell tovira_app_avatar rt_display rt_symbols rt_scene3d nlohmann_json::nlohmann_json
+  PUBLIC tovira_app_widgets tovira_app_core tovira_app_shell tovira_app_avatar tovira_app_device rt_display rt_symbols rt_scene3d nlohmann_json::nlohmann_json
   PRIVATE tovira_warnings)
 target_link_libraries(tovira_app INTERFACE tovira_app_views)

@@ -1,5 +1,7 @@
 #include "app/views/UIMain.h"
 
+#include "app/share/ShareWeChat.h"
+
 #include "app/views/account/UIPersonalMain.h"
 
 #include "app/App.h"
@@ -423,7 +425,14 @@ void UIMain::sendSnapshot()
         App::trace("UIMain: the 3D scene gave no frame to share");
         return;
     }
-    App::trace("UIMain: the share facade is not built yet; the snapshot is not sent");
+    if (!App::shareWechat) {
+        App::trace("UIMain: no share facade; the snapshot is not sent");
+        return;
+    }
+    App::shareWechat->sendImageMessage(*picture, App::settings.siteRoot, "Lumaro",
+                                       "通过<Lumaro>，世界上每一个互联网用户都拥有一个属于自己的个性化表情贴图，"
+                                       "在相互交流中自信、友爱、快乐！",
+                                       shareTarget_);
 }
 
 }  // namespace tovira
