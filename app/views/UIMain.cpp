@@ -429,10 +429,7 @@ void UIMain::sendSnapshot()
         App::trace("UIMain: no share facade; the snapshot is not sent");
         return;
     }
-    App::shareWechat->sendImageMessage(*picture, App::settings.siteRoot, "Lumaro",
-                                       "通过<Lumaro>，世界上每一个互联网用户都拥有一个属于自己的个性化表情贴图，"
-                                       "在相互交流中自信、友爱、快乐！",
-                                       shareTarget_);
+    App::shareWechat->sendImageMessage(*picture, App::settings.siteRoot, kShareTitle, kShareDescription, shareTarget_);
 }
 
 }  // namespace tovira
