@@ -74,6 +74,7 @@ struct Compositor::Impl {
     int framebufferWidth = 0;
     int framebufferHeight = 0;
     bool composed = false;
+    GlDeleter deleter;
 
     explicit Impl(CompositeTarget t) : target(t) {}
 
@@ -82,14 +83,11 @@ struct Compositor::Impl {
         if (!glReady)
             return;
         program.reset();
-        glDeleteBuffers(1, &vbo);
-        glDeleteVertexArrays(1, &vao);
-        if (layer2dTexture)
-            glDeleteTextures(1, &layer2dTexture);
-        if (framebuffer)
-            glDeleteFramebuffers(1, &framebuffer);
-        if (renderbuffer)
-            glDeleteRenderbuffers(1, &renderbuffer);
+        deleter.release(GlObject::Buffer, vbo);
+        deleter.release(GlObject::VertexArray, vao);
+        deleter.release(GlObject::Texture, layer2dTexture);
+        deleter.release(GlObject::Framebuffer, framebuffer);
+        deleter.release(GlObject::Renderbuffer, renderbuffer);
     }
 
     void ensureGl()
@@ -97,6 +95,7 @@ struct Compositor::Impl {
         if (glReady)
             return;
         glReady = true;
+        deleter = GlDeleter::current();
         std::string error;
         program = ShaderProgram::tryCreate(kVertexShader, kFragmentShader, &error);
         if (!program) {

@@ -46,11 +46,7 @@ GLuint compile(GLenum kind, std::string_view source, std::string* error)
 
 }  // namespace
 
-ShaderProgram::~ShaderProgram()
-{
-    if (program_)
-        glDeleteProgram(program_);
-}
+ShaderProgram::~ShaderProgram() { deleter_.release(GlObject::Program, program_); }
 
 std::unique_ptr<ShaderProgram> ShaderProgram::tryCreate(std::string_view vertexSource,
                                                         std::string_view fragmentSource, std::string* error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/gpu/GlContext.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -7,7 +9,7 @@
 namespace rt {
 
 // A linked GLSL ES program. Made and used on the loop thread with the GL context
-// current; destroy it while that context is still current.
+// current; it is deleted in that context whenever it dies.
 class ShaderProgram {
 public:
     ShaderProgram(const ShaderProgram&) = delete;
@@ -24,9 +26,10 @@ public:
     int uniformLocation(const char* name) const;
 
 private:
-    explicit ShaderProgram(unsigned program) : program_(program) {}
+    explicit ShaderProgram(unsigned program) : program_(program), deleter_(GlDeleter::current()) {}
 
     unsigned program_ = 0;
+    GlDeleter deleter_;
 };
 
 }  // namespace rt

@@ -37,13 +37,14 @@ std::unique_ptr<SdlGlContext> SdlGlContext::create(const Options& options, std::
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return result;
     }
-    SDL_GL_MakeCurrent(window, context);
+    std::unique_ptr<SdlGlContext> result(new SdlGlContext(window, context));
+    result->makeCurrent();
     // Adaptive vsync where offered, else plain vsync; the host paces to 60 frames either way.
     if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0)
         SDL_GL_SetSwapInterval(1);
     if (!options.vsync)
         SDL_GL_SetSwapInterval(0);
-    return std::unique_ptr<SdlGlContext>(new SdlGlContext(window, context));
+    return result;
 }
 
 SdlGlContext::~SdlGlContext()
@@ -53,7 +54,7 @@ SdlGlContext::~SdlGlContext()
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-void SdlGlContext::makeCurrent() { SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)); }
+void SdlGlContext::activate() { SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_)); }
 
 void SdlGlContext::swapBuffers() { SDL_GL_SwapWindow(window_); }
 

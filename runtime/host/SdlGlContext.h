@@ -23,7 +23,6 @@ public:
     static std::unique_ptr<SdlGlContext> create(const Options& options, std::string* error = nullptr);
     ~SdlGlContext() override;
 
-    void makeCurrent() override;
     void swapBuffers() override;
     bool headless() const override { return false; }
 
@@ -34,6 +33,7 @@ public:
 
 private:
     SdlGlContext(SDL_Window* window, void* context) : window_(window), context_(context) {}
+    void activate() override;
 
     SDL_Window* window_;
     void* context_;

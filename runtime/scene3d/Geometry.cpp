@@ -17,10 +17,9 @@ struct Vertex {
 
 Geometry::~Geometry()
 {
-    if (vao_ != 0) {
-        glDeleteVertexArrays(1, &vao_);
-        glDeleteBuffers(2, buffers_);
-    }
+    deleter_.release(GlObject::VertexArray, vao_);
+    deleter_.release(GlObject::Buffer, buffers_[0]);
+    deleter_.release(GlObject::Buffer, buffers_[1]);
 }
 
 std::string Geometry::validate() const
@@ -53,6 +52,7 @@ void Geometry::bind()
         vertices[i].joints = i < joints.size() ? joints[i] : glm::vec4(0.0f);
         vertices[i].weights = i < weights.size() ? weights[i] : glm::vec4(0.0f);
     }
+    deleter_ = GlDeleter::current();
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
     glGenBuffers(2, buffers_);

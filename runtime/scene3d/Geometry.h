@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/gpu/GlContext.h"
+
 #include <glm/glm.hpp>
 
 #include <cstdint>
@@ -34,6 +36,7 @@ public:
 private:
     unsigned vao_ = 0;
     unsigned buffers_[2] = {0, 0};
+    GlDeleter deleter_;
 };
 
 }  // namespace rt

@@ -116,8 +116,7 @@ SceneRenderer::~SceneRenderer()
 {
     releaseTargets();
     program_.reset();
-    if (whiteTexture_ != 0)
-        glDeleteTextures(1, &whiteTexture_);
+    deleter_.release(GlObject::Texture, whiteTexture_);
 }
 
 bool SceneRenderer::ensureProgram()
@@ -133,6 +132,7 @@ bool SceneRenderer::ensureProgram()
         Log::write("scene3d: the mesh shader does not build, nothing will be drawn: " + log);
         return false;
     }
+    deleter_ = GlDeleter::current();
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTexture_);
     glBindTexture(GL_TEXTURE_2D, whiteTexture_);
@@ -144,16 +144,11 @@ bool SceneRenderer::ensureProgram()
 
 void SceneRenderer::releaseTargets()
 {
-    if (msaaFbo_ != 0)
-        glDeleteFramebuffers(1, &msaaFbo_);
-    if (resolveFbo_ != 0)
-        glDeleteFramebuffers(1, &resolveFbo_);
-    if (msaaColor_ != 0)
-        glDeleteRenderbuffers(1, &msaaColor_);
-    if (depth_ != 0)
-        glDeleteRenderbuffers(1, &depth_);
-    if (resolveTexture_ != 0)
-        glDeleteTextures(1, &resolveTexture_);
+    deleter_.release(GlObject::Framebuffer, msaaFbo_);
+    deleter_.release(GlObject::Framebuffer, resolveFbo_);
+    deleter_.release(GlObject::Renderbuffer, msaaColor_);
+    deleter_.release(GlObject::Renderbuffer, depth_);
+    deleter_.release(GlObject::Texture, resolveTexture_);
     msaaFbo_ = resolveFbo_ = msaaColor_ = depth_ = resolveTexture_ = 0;
     width_ = height_ = 0;
 }
@@ -168,6 +163,7 @@ void SceneRenderer::ensureTargets(int width, int height)
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples_ = std::clamp(requested_, 0, static_cast<int>(maxSamples));
+    deleter_ = GlDeleter::current();
     if (samples_ == 1)
         samples_ = 0;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/gpu/GlContext.h"
+
 #include "runtime/gpu/Layer3D.h"
 #include "runtime/gpu/ShaderProgram.h"
 #include "runtime/media/Image.h"
@@ -50,6 +52,7 @@ private:
     unsigned resolveFbo_ = 0;
     unsigned resolveTexture_ = 0;
     unsigned whiteTexture_ = 0;
+    GlDeleter deleter_;
 };
 
 }  // namespace rt

@@ -26,17 +26,16 @@ Texture::Texture(Image image, std::string name) : image_(std::move(image)), name
     }
 }
 
-Texture::~Texture()
-{
-    if (glName_ != 0)
-        glDeleteTextures(1, &glName_);
-}
+// Textures are shared between scenes and die wherever the last holder lets go,
+// possibly after their context or under another one.
+Texture::~Texture() { deleter_.release(GlObject::Texture, glName_); }
 
 unsigned Texture::glName()
 {
     if (glName_ != 0 || image_.empty())
         return glName_;
     glGenTextures(1, &glName_);
+    deleter_ = GlDeleter::current();
     glBindTexture(GL_TEXTURE_2D, glName_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Rows go up top row first, so v = 0 samples the picture's top edge.

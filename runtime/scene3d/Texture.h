@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/gpu/GlContext.h"
+
 #include "runtime/media/Image.h"
 
 #include <memory>
@@ -38,6 +40,7 @@ private:
     std::string name_;
     bool hasAlpha_ = false;
     unsigned glName_ = 0;
+    GlDeleter deleter_;
 };
 
 }  // namespace rt
