@@ -65,6 +65,8 @@ Settings Settings::defaults()
     s.analyticsChannel = build::kAnalyticsChannel;
     s.wechatAppId = build::kWechatAppId;
     s.gifEncoderId = build::kGifEncoderId;
+    s.qqGroup = build::kQqGroup;
+    s.contactEmail = build::kContactEmail;
     s.packageDir = build::kPackageDir;
     return s;
 }
@@ -133,6 +135,10 @@ const Option kOptions[] = {
      [](Settings& s, const std::string& v) { s.wechatAppId = v; return true; }},
     {"--gif-encoder-id", "TOVIRA_GIF_ENCODER_ID", "GIF-encoder extension identifier",
      [](Settings& s, const std::string& v) { s.gifEncoderId = v; return true; }},
+    {"--qq-group", "TOVIRA_QQ_GROUP", "Chat-group number shown on the version screen",
+     [](Settings& s, const std::string& v) { s.qqGroup = v; return true; }},
+    {"--contact-email", "TOVIRA_CONTACT_EMAIL", "Contact address shown on the version screen",
+     [](Settings& s, const std::string& v) { s.contactEmail = v; return true; }},
     {"--home", "TOVIRA_HOME", "Folder for documents/ and storage/",
      [](Settings& s, const std::string& v) { s.home = std::filesystem::path(v); return true; }},
     {"--package", "TOVIRA_PACKAGE_DIR", "Folder that holds Public/",

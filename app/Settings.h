@@ -36,6 +36,8 @@ struct SettingsError {
 //   --analytics-channel S TOVIRA_ANALYTICS_CHANNEL
 //   --wechat-appid S      TOVIRA_WECHAT_APPID
 //   --gif-encoder-id S    TOVIRA_GIF_ENCODER_ID
+//   --qq-group S          TOVIRA_QQ_GROUP            the chat-group number on the version screen
+//   --contact-email S     TOVIRA_CONTACT_EMAIL       the contact address on the version screen
 //   --home DIR            TOVIRA_HOME                holds documents/ and storage/
 //   --package DIR         TOVIRA_PACKAGE_DIR         the folder that holds Public/
 //   --screen WxH          TOVIRA_SCREEN              window size in pixels (host)
@@ -59,6 +61,8 @@ struct Settings {
     std::string analyticsChannel;
     std::string wechatAppId;
     std::string gifEncoderId;
+    std::string qqGroup;
+    std::string contactEmail;
     std::optional<std::filesystem::path> home;  // unset: the platform's default home
     std::filesystem::path packageDir;
     std::optional<std::pair<int, int>> screen;  // width, height

@@ -10,6 +10,8 @@ set(TOVIRA_ANALYTICS_KEY "4f1c9a7e2b6d3058c1e9f4a27b8d6c30" CACHE STRING "Analyt
 set(TOVIRA_ANALYTICS_CHANNEL "360" CACHE STRING "Analytics channel")
 set(TOVIRA_WECHAT_APPID "wx0000000000000000" CACHE STRING "Messenger AppID")
 set(TOVIRA_GIF_ENCODER_ID "com.tovira.gifencoder" CACHE STRING "GIF-encoder extension identifier")
+set(TOVIRA_QQ_GROUP "000000000" CACHE STRING "The makers' chat-group number shown on the version screen")
+set(TOVIRA_CONTACT_EMAIL "contact@example.com" CACHE STRING "The makers' contact address shown on the version screen")
 
 # A bad key would otherwise build an app and a package that cannot read each other.
 function(tovira_check_key variable)

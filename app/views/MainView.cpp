@@ -62,6 +62,8 @@ void MainView::showGuide(int page)
 {
     rt::Stage& stage = theStage("showGuide");
     auto guide = UIGuidePage::getInstance();
+    if (guide->ended())
+        return;
     stage.addChild(guide);
     guide->setPage(page);
 }

@@ -30,7 +30,8 @@ public:
     static void removeStartPage();
 
     // The first-run guide on top of the stage (raised when it is already
-    // there), on that page.
+    // there), on that page; nothing once the guide has ended. Callers raise a
+    // page only while the record's isGuide is set.
     static void showGuide(int page = 1);
     // Takes the guide off the stage, if it is there.
     static void removeGudie();

@@ -80,7 +80,7 @@ UIMain::UIMain()
     sexToggle_->setVisible(!guide);
     addChild(sexToggle_);
 
-    optionBtn_ = makeButton(UIOptionBtn::HEAD, "optionBtn", gw - kButtonInset, kButtonInset, !guide);
+    optionBtn_ = makeButton(UIOptionBtn::HEAD, "optionBtn", gw - kHeadInset, kHeadInset, !guide);
     saveToviraBtn_ = makeButton(UIOptionBtn::TOVIRA, "saveToviraBtn", kButtonInset, kLowerButtonY, false);
     photoBtn_ = makeButton(UIOptionBtn::PHOTO, "photoBtn", kButtonInset, kLowerButtonY, false);
     deleteBtn_ = makeButton(UIOptionBtn::DELETE, "deleteBtn", gw - kButtonInset, kLowerButtonY, false);
@@ -118,7 +118,8 @@ UIMain::UIMain()
     listening_.emplace_back(deleteBtn_->on("clicked", [this](rt::Event&) { onDeleteClicked(); }));
     listenToShop();
 
-    if (recordFlag("firstUse")) {
+    // Either flag: they change together, and a stuck overlay must still hear its taps.
+    if (guide || recordFlag("firstUse")) {
         auto page = UIGuidePage::getInstance();
         listening_.emplace_back(page->on("iconClick", [this](rt::Event&) { onGuideTap(); }));
         listening_.emplace_back(page->on("skipGuide", [this](rt::Event&) { onGuideSkip(); }));
@@ -160,6 +161,7 @@ void UIMain::onGuideSkip()
 {
     auto keep = shared_from_this();
     showGuideControls(true);
+    UIGuidePage::getInstance()->end();
     if (nlohmann::json* row = DataBaseOperator::row0()) {
         (*row)["firstUse"] = false;
         (*row)["isGuide"] = false;

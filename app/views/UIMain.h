@@ -51,6 +51,9 @@ public:
     // Centres of the buttons (the right-hand ones measured from the right
     // edge), clear of the tap zones and of the shop.
     static constexpr double kButtonInset = 70;
+    // The personal-centre button takes the guide's skip spot, so the control
+    // in that corner stays where the user has seen one.
+    static constexpr double kHeadInset = 60;
     static constexpr double kLowerButtonY = 630;
     static constexpr double kToggleInset = 20;
 

@@ -228,19 +228,20 @@ void accountFrame(SymbolLibrary& lib)
     lib.beginSymbol("MenuTop", 640, 400);
     for (const Theme& t : kThemes) {
         lib.beginFrame();
-        ArtCanvas art(1280, 520);
+        // Its lower edge (about y 110 to 116 on the screen) stays below the 50-unit title at y 40.
+        ArtCanvas art(1280, 540);
         cairo_t* cr = art.cr();
         cairo_new_path(cr);
         cairo_move_to(cr, 0, 0);
         cairo_line_to(cr, 1280, 0);
-        cairo_line_to(cr, 1280, 488);
+        cairo_line_to(cr, 1280, 508);
         for (int i = 0; i <= 32; ++i) {
             const double x = 1280 - i * 40;
-            cairo_line_to(cr, x, 492 + 6 * std::sin(i * kPi / 4));
+            cairo_line_to(cr, x, 512 + 4 * std::sin(i * kPi / 4));
         }
         cairo_close_path(cr);
         art.shadow(14, 0, 5, 0.25, t.accent.darker(0.6));
-        art.fillVertical(t.accentTop(), t.accent, 380, 500);
+        art.fillVertical(t.accentTop(), t.accent, 380, 516);
         for (int i = 0; i < 6; ++i)
             drawPictogram(cr, Pictogram::Sparkle, 380 + i * 110 + (i % 2) * 30, 430 + (i % 3) * 18, 16 + (i % 3) * 6, kWhite, 0.35);
         lib.addBitmap(art);

@@ -70,6 +70,15 @@ Point Stage::screenToStage(double px, double py) const
     return {px / scale_ - offsetX_, py / scale_ - offsetY_};
 }
 
+std::optional<Rect> Stage::focusScreenRect()
+{
+    TextField* field = focus();
+    if (!field || field->type() != TextFieldType::Input)
+        return std::nullopt;
+    const Rect r = field->getBounds(this);
+    return Rect{(r.x + offsetX_) * scale_, (r.y + offsetY_) * scale_, r.width * scale_, r.height * scale_};
+}
+
 TextField* Stage::focus() const { return dynamic_cast<TextField*>(focus_.lock().get()); }
 
 void Stage::setFocus(TextField* field)

@@ -87,6 +87,9 @@ public:
 
     // Screen pixels -> design units.
     Point screenToStage(double px, double py) const;
+    // The focused input field's bounds in screen pixels (unset when no input
+    // field has the focus): where a host puts an input method's candidates.
+    std::optional<Rect> focusScreenRect();
     // The object that would take a pointer event at a stage point (the stage when
     // nothing else does).
     DisplayObject* targetAt(Point stagePoint);

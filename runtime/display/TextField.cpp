@@ -154,8 +154,12 @@ void TextField::setTextColor(std::uint32_t rgb)
 std::string TextField::shownText() const
 {
     std::string shown = password_ ? std::string(static_cast<std::size_t>(length()), '*') : text_;
-    if (!composition_.empty())
-        shown.insert(byteOffset(shown, caret_), composition_);
+    if (composition_.empty())
+        return shown;
+    // A password being composed is as secret as one typed: one mask per code point.
+    const std::string composing =
+        password_ ? std::string(static_cast<std::size_t>(codePointCount(composition_)), '*') : composition_;
+    shown.insert(byteOffset(shown, caret_), composing);
     return shown;
 }
 

@@ -54,11 +54,21 @@ SdlHost::SdlHost(std::unique_ptr<SdlGlContext> gl, SdlGlContext& window, int wid
       input_(std::make_unique<InputState>())
 {
     SDL_StopTextInput();
-    textInput_ = stage().textInputWanted.connect([](bool wanted) {
-        if (wanted)
-            SDL_StartTextInput();
-        else
+    textInput_ = stage().textInputWanted.connect([this](bool wanted) {
+        if (!wanted) {
             SDL_StopTextInput();
+            return;
+        }
+        // The input method's candidates go next to the field, not wherever the platform guesses.
+        if (const auto r = stage().focusScreenRect()) {
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(window_.window(), &ww, &wh);
+            const double fx = screenWidth() > 0 && ww > 0 ? double(ww) / screenWidth() : 1;
+            const double fy = screenHeight() > 0 && wh > 0 ? double(wh) / screenHeight() : 1;
+            SDL_Rect rect{int(r->x * fx), int(r->y * fy), int(r->width * fx), int(r->height * fy)};
+            SDL_SetTextInputRect(&rect);
+        }
+        SDL_StartTextInput();
     });
 }
 

@@ -21,8 +21,8 @@ constexpr int kContinueLength = 6;  // characters (code points)
 constexpr double kTextSize = 26;
 constexpr std::uint32_t kContinueColor = 0xFF0000;
 constexpr double kPage1TextY = 100;
-// The skip button's centre, in the top right corner.
-constexpr double kSkipInset = 70;
+// The skip button's centre, in the top right corner: the back buttons' spot mirrored.
+constexpr double kSkipInset = 60;
 
 std::shared_ptr<UIGuidePage>& instance()
 {
@@ -111,6 +111,8 @@ UIGuidePage::~UIGuidePage() = default;
 
 void UIGuidePage::setPage(int page)
 {
+    if (ended_)
+        return;
     page_ = page;
     wTap_.disconnect();
     mTap_.disconnect();

@@ -42,7 +42,14 @@ public:
 
     int page() const { return page_; }
     // Shows that page: 1 the sex choice, 2 to 6 the figure with the page's text.
+    // Ignored once the guide has ended.
     void setPage(int page);
+
+    // The guide is over for this run: later page writes change nothing. The
+    // record's flags alone cannot say so, because a read-back of an earlier
+    // write may still bring them back for a moment.
+    void end() { ended_ = true; }
+    bool ended() const { return ended_; }
 
     // The text of pages 2 to 6, without the "[点击继续]" that follows it.
     static const std::string& pageText(int page);
@@ -56,6 +63,7 @@ private:
     void raise(const char* type);
 
     int page_ = 0;
+    bool ended_ = false;
     std::shared_ptr<rt::MovieClip> backdrop_;
     std::shared_ptr<rt::Sprite> pageContainer_;
     std::shared_ptr<rt::MovieClip> page1Txt_;

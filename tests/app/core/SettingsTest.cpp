@@ -61,9 +61,10 @@ TEST(Settings, AFlagBeatsAVariableWhichBeatsTheBuildValue)
                  {"TOVIRA_ASSET_BASE", "http://env-assets.example"},
                  {"TOVIRA_MOTION_KEY", "1,2,3,4,5,6,7"},
                  {"TOVIRA_HOME", "/env/home"},
-                 {"TOVIRA_WECHAT_APPID", ""}};
+                 {"TOVIRA_WECHAT_APPID", ""},
+                 {"TOVIRA_QQ_GROUP", "123456"}};
     auto r = parse({"--site-root", "http://flag.example/", "--home=/flag/home", "--screen", "480x800",
-                    "--gif-encoder-id", "gif.test", "--package", "/pkg"});
+                    "--gif-encoder-id", "gif.test", "--package", "/pkg", "--contact-email", "a@b.c"});
     ASSERT_TRUE(r.ok());
     const Settings& s = r.value();
     EXPECT_EQ(s.siteRoot, "http://flag.example/");
@@ -72,6 +73,8 @@ TEST(Settings, AFlagBeatsAVariableWhichBeatsTheBuildValue)
     EXPECT_EQ(s.home, std::filesystem::path("/flag/home"));
     EXPECT_EQ(s.wechatAppId, tovira::build::kWechatAppId);  // an empty variable counts as unset
     EXPECT_EQ(s.gifEncoderId, "gif.test");
+    EXPECT_EQ(s.qqGroup, "123456");
+    EXPECT_EQ(s.contactEmail, "a@b.c");
     EXPECT_EQ(s.packageDir, std::filesystem::path("/pkg"));
     EXPECT_EQ(s.screen, std::make_pair(480, 800));
 }

@@ -4,7 +4,10 @@
 #include "app/views/MainView.h"
 #include "app/views/UIMain.h"
 #include "app/views/comp/UIOptionBtn.h"
+#include "app/views/comp/UISexChange.h"
 #include "app/views/guide/UIGuidePage.h"
+#include "app/views/shop/UIShop.h"
+#include "app/views/shop/UIShopLabelContainer.h"
 
 #include "tests/app/views/ViewsFixture.h"
 #include "tests/app/widgets/EventRecorder.h"
@@ -21,6 +24,7 @@ using tovira::App;
 using tovira::DataBaseOperator;
 using tovira::MainView;
 using tovira::UIGuidePage;
+using tovira::UIShopLabelContainer;
 using tovira::testing::EventRecorder;
 
 class GuideTest : public tovira::testing::ViewsTest {
@@ -174,9 +178,115 @@ TEST_F(GuideTest, TheMainScreenRunsPageTwosStepAndEndsTheGuideOnTheSkip)
     EXPECT_FALSE(row["isGuide"].get<bool>());
 }
 
+TEST_F(GuideTest, PagesThreeToFiveOpenTheirTabsAndPageSixEndsTheGuideWithoutOne)
+{
+    firstUseRecord();
+    MainView::addMainUI();
+    auto ui = MainView::uiMain();
+    auto guide = UIGuidePage::getInstance();
+    EventRecorder raised(*ui, {"guideEnd"});
+    struct Case {
+        int page;
+        const char* text;
+        int tab;
+    };
+    const Case cases[] = {
+        {3, "看起来真不错,快为自己选择一套靓装吧", UIShopLabelContainer::SUIT},
+        {4, "你已经够靓了，快让自己舞动起来吧", UIShopLabelContainer::MOTION},
+        {5, "到了要抒发情怀的时候了,我的形象我做主", UIShopLabelContainer::TEXT},
+    };
+    for (const Case& c : cases) {
+        MainView::showGuide(c.page);
+        ASSERT_TRUE(onStage(guide)) << c.page;
+        auto* txt = dynamic_cast<rt::TextField*>(dynamic_cast<rt::MovieClip&>(named("GuideMan")).getChildByName("txt"));
+        ASSERT_NE(txt, nullptr);
+        EXPECT_EQ(txt->text(), std::string(c.text) + "[点击继续]");
+        tapOn("GuideMan");  // the figure takes no taps: the backdrop beneath it does
+        EXPECT_EQ(ui->shop().labelType(), c.tab) << c.page;
+        EXPECT_FALSE(onStage(guide)) << c.page;
+        EXPECT_FALSE(ui->optionBtn().visible());
+        EXPECT_FALSE(ui->sexToggle().visible());
+    }
+    EXPECT_TRUE(raised.take().empty());
+
+    MainView::showGuide(6);
+    tap(100, 300);
+    EXPECT_EQ(ui->shop().labelType(), UIShopLabelContainer::TEXT) << "page 6 opens no tab";
+    EXPECT_FALSE(onStage(guide));
+    EXPECT_EQ(raised.take(), std::vector<std::string>{"guideEnd"});
+    EXPECT_TRUE(ui->optionBtn().visible());
+    EXPECT_TRUE(ui->sexToggle().visible());
+    const nlohmann::json& row = (*DataBaseOperator::recordDatas)[0];
+    EXPECT_FALSE(row["firstUse"].get<bool>());
+    EXPECT_FALSE(row["isGuide"].get<bool>());
+}
+
+TEST_F(GuideTest, OneTapGivesOneStepHoweverManyPagesWereShown)
+{
+    firstUseRecord();
+    MainView::addMainUI();
+    auto guide = UIGuidePage::getInstance();
+    EventRecorder taps(*guide, {"iconClick"});
+    for (int page : {2, 3, 4, 5})
+        guide->setPage(page);
+    MainView::showGuide(5);
+    tap(100, 300);
+    EXPECT_EQ(taps.take(), std::vector<std::string>{"iconClick"});
+    EXPECT_EQ(MainView::uiMain()->shop().labelType(), UIShopLabelContainer::TEXT);
+}
+
+TEST_F(GuideTest, ATapWithinTheSkipsWaitRunsTheStepAndNoPageComesAfterTheEnd)
+{
+    firstUseRecord();
+    MainView::addMainUI();
+    auto ui = MainView::uiMain();
+    auto guide = UIGuidePage::getInstance();
+    EventRecorder raised(*ui, {"guideEnd"});
+    MainView::showGuide(4);
+    tapOn("skipBtn");
+    tap(100, 300);
+    EXPECT_EQ(ui->shop().labelType(), UIShopLabelContainer::MOTION);
+    EXPECT_FALSE(onStage(guide));
+    EXPECT_TRUE(raised.take().empty());
+    driver.frames(25);
+    EXPECT_EQ(raised.take(), std::vector<std::string>{"guideEnd"});
+    EXPECT_TRUE(ui->optionBtn().visible());
+
+    // A read-back of an earlier write may show the flags set again for a moment.
+    (*DataBaseOperator::recordDatas)[0]["isGuide"] = true;
+    for (int page : {5, 6}) {
+        MainView::showGuide(page);
+        EXPECT_FALSE(onStage(guide)) << page;
+    }
+    EXPECT_EQ(guide->page(), 4);
+}
+
+TEST_F(GuideTest, TheSkipAndThePersonalCentreButtonShareTheTopRightCorner)
+{
+    firstUseRecord();
+    MainView::addMainUI();
+    MainView::showGuide(2);
+    const rt::Rect skip = named("skipBtn").getBounds(nullptr);
+    const rt::Rect head = MainView::uiMain()->optionBtn().getBounds(nullptr);
+    EXPECT_NEAR(skip.x + skip.width / 2, 640 - 60, 0.5);
+    EXPECT_NEAR(skip.y + skip.height / 2, 60, 0.5);
+    EXPECT_NEAR(head.x + head.width / 2, skip.x + skip.width / 2, 0.5);
+    EXPECT_NEAR(head.y + head.height / 2, skip.y + skip.height / 2, 0.5);
+}
+
+TEST_F(GuideTest, AMainScreenBuiltWithOnlyIsGuideSetStillRunsTheSteps)
+{
+    setRecord(true);  // firstUse false, isGuide true: a stuck overlay must still go
+    MainView::addMainUI();
+    MainView::showGuide(3);
+    tap(300, 300);
+    EXPECT_EQ(MainView::uiMain()->shop().labelType(), UIShopLabelContainer::SUIT);
+    EXPECT_FALSE(onStage(UIGuidePage::getInstance()));
+}
+
 TEST_F(GuideTest, AMainScreenBuiltAfterTheFirstRunDoesNotListenToTheGuide)
 {
-    setRecord(true);  // firstUse false
+    setRecord(false);  // firstUse and isGuide false
     MainView::addMainUI();
     EventRecorder raised(*MainView::uiMain(), {"Show", "guideEnd"});
     MainView::showGuide(2);

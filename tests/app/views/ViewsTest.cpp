@@ -397,7 +397,7 @@ TEST_F(ViewsTest, MainScreenButtonsStandClearOfTheZonesAndTheShop)
         double x, y;
         bool visible;
     };
-    for (const Case& c : {Case{&main->optionBtn(), 570, 70, false}, Case{&main->saveToviraBtn(), 70, 630, false},
+    for (const Case& c : {Case{&main->optionBtn(), 580, 60, false}, Case{&main->saveToviraBtn(), 70, 630, false},
                           Case{&main->photoBtn(), 70, 630, false}, Case{&main->deleteBtn(), 570, 630, false}}) {
         EXPECT_EQ(c.button->x(), c.x) << c.button->name();
         EXPECT_EQ(c.button->y(), c.y) << c.button->name();

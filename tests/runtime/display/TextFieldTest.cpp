@@ -254,6 +254,37 @@ TEST(TextInput, APasswordFieldShowsMasksButKeepsTheText)
     EXPECT_NEAR(f.input->textWidth(), stars->textWidth(), 1e-6);
 }
 
+TEST(TextInput, APasswordFieldMasksItsCompositionTooOneMaskPerCharacter)
+{
+    InputFixture f;
+    f.input->setDisplayAsPassword(true);
+    f.input->setAutoSize(AutoSize::Left);
+    f.stage->setFocus(f.input.get());
+    f.stage->handleTextInput("pw");
+    f.stage->handleTextComposition("密ma");
+    auto stars = field("*****", {.font = "Arial", .size = 30});
+    EXPECT_NEAR(f.input->textWidth(), stars->textWidth(), 1e-6);
+    EXPECT_EQ(f.input->text(), "pw");
+}
+
+TEST(TextInput, TheFocusedFieldsScreenRectIsKnownWhenTextInputIsWanted)
+{
+    InputFixture f;
+    f.stage->setScreenSize(720, 1440);  // scale 1.125, 160 units of margin above
+    std::vector<std::optional<Rect>> seen;
+    auto c = f.stage->textInputWanted.connect([&](bool) { seen.push_back(f.stage->focusScreenRect()); });
+    EXPECT_FALSE(f.stage->focusScreenRect());
+    f.stage->setFocus(f.input.get());
+    f.stage->setFocus(nullptr);
+    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_TRUE(seen[0]);
+    EXPECT_NEAR(seen[0]->x, 100 * 1.125, 1e-9);
+    EXPECT_NEAR(seen[0]->y, (100 + 160) * 1.125, 1e-9);
+    EXPECT_NEAR(seen[0]->width, 300 * 1.125, 1e-9);
+    EXPECT_NEAR(seen[0]->height, 46 * 1.125, 1e-9);
+    EXPECT_FALSE(seen[1]);
+}
+
 TEST(TextInput, ProgrammaticTextIsNotAUserEdit)
 {
     InputFixture f;
