@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -46,6 +47,10 @@ constexpr auto kDrainTime = 2s;
 // the pool grows with the clients up to this size (threads start when needed).
 constexpr std::size_t kMaxWorkers = 1024;
 constexpr int kListenBacklog = 512;
+// A connection that has sent nothing stays with the kernel this long before the
+// listener takes it: each taken connection holds a worker, and many silent peers
+// would otherwise hold them all while real clients wait.
+constexpr int kDeferAcceptSeconds = 30;
 constexpr const char* kAnyPath = R"([\s\S]*)";
 
 using Handler = std::function<HttpResponse(const HttpRequest&)>;
@@ -296,7 +301,10 @@ public:
 
     // The library listens with a backlog of five; a burst of connecting clients must
     // wait in the backlog rather than be reset.
-    void widenBacklog() { ::listen(svr_sock_, kListenBacklog); }
+    void tuneListening() {
+        ::setsockopt(svr_sock_, IPPROTO_TCP, TCP_DEFER_ACCEPT, &kDeferAcceptSeconds, sizeof kDeferAcceptSeconds);
+        ::listen(svr_sock_, kListenBacklog);
+    }
 
 private:
     bool process_and_close_socket(socket_t sock) override {
@@ -445,7 +453,7 @@ HttpBinding::~HttpBinding() { stop(); }
 Result<void> HttpBinding::tryBind(const std::string& host, int appPort, int assetPort) {
     auto bind = [&](Listener& server, int port) {
         const int bound = port == 0 ? server.bind_to_any_port(host) : server.bind_to_port(host, port) ? port : -1;
-        if (bound >= 0) server.widenBacklog();
+        if (bound >= 0) server.tuneListening();
         return bound;
     };
     impl_->appPort = bind(impl_->app, appPort);

@@ -1,10 +1,11 @@
 // A probe of tovira-server under hostile and heavy load, over loopback against the real
-// binary: a normal client's answer times while slow peers hold connections and while a
+// binary: a normal client's answer times while slow or silent peers hold connections and while a
 // storm of logins runs, a mixed load of every command from many clients, and kill -9
 // restarts during uploads with a check that no acknowledged upload was lost.
 //
 //   bench_server_probe path/to/tovira-server [--clients 200] [--seconds 60]
-//       [--kills 10] [--slow-peers 200] [--phase-seconds 10] [--phases slow,storm,mixed,kill]
+//       [--kills 10] [--slow-peers 200] [--idle-peers 1500] [--phase-seconds 10]
+//       [--phases slow,idle,storm,mixed,kill]
 #include <httplib.h>
 
 #include <poll.h>
@@ -130,21 +131,21 @@ void printLatency(const char* what, Samples& s) {
                 s.failures(), s.quantile(0.5), s.quantile(0.99), s.max());
 }
 
-// Peers that open a request and send one more byte of its head every half second,
-// reconnecting whenever the server drops them.
-void slowPeers(int port, int peers, const std::atomic<bool>& stop, std::atomic<int>& drops) {
+// Peers that open a request and send one more byte of its head every half second
+// (or, idle, connect and say nothing), reconnecting whenever the server drops them.
+void slowPeers(int port, int peers, bool trickle, const std::atomic<bool>& stop, std::atomic<int>& drops) {
     const std::string head = "POST /App/getUid HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
     std::vector<int> fds(static_cast<std::size_t>(peers), -1);
     while (!stop) {
         for (int& fd : fds) {
             if (fd < 0) {
                 fd = connectLoopback(port);
-                if (fd >= 0) ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+                if (fd >= 0 && trickle) ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
                 continue;
             }
             char sink[512];
             const bool closed = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) == 0;
-            if (closed || ::send(fd, "a", 1, MSG_NOSIGNAL) != 1) {
+            if (closed || (trickle && ::send(fd, "a", 1, MSG_NOSIGNAL) != 1)) {
                 ::close(fd);
                 fd = -1;
                 ++drops;
@@ -156,12 +157,12 @@ void slowPeers(int port, int peers, const std::atomic<bool>& stop, std::atomic<i
         if (fd >= 0) ::close(fd);
 }
 
-void slowlorisPhase(Server& server, const fs::path& binary, int peers, int seconds) {
+void slowlorisPhase(Server& server, const fs::path& binary, int peers, bool trickle, int seconds) {
     server.start(binary);
     const int port = server.process->appPort();
     std::atomic<bool> stop{false};
     std::atomic<int> drops{0};
-    std::thread slow([&] { slowPeers(port, peers, stop, drops); });
+    std::thread slow([&] { slowPeers(port, peers, trickle, stop, drops); });
     std::this_thread::sleep_for(std::chrono::seconds(1));  // every slow peer connected
     Samples normal;
     std::thread client([&] { measureNormalClient(port, normal, stop); });
@@ -169,9 +170,10 @@ void slowlorisPhase(Server& server, const fs::path& binary, int peers, int secon
     stop = true;
     client.join();
     slow.join();
-    std::printf("slow peers: %d peers trickling a request head, %d s\n", peers, seconds);
+    std::printf("%s peers: %d peers %s, %d s\n", trickle ? "slow" : "idle", peers,
+                trickle ? "trickling a request head" : "connected and silent", seconds);
     printLatency("normal client getUid (fresh connection)", normal);
-    std::printf("  slow peers dropped by the server: %d\n", drops.load());
+    std::printf("  peers dropped by the server: %d\n", drops.load());
 }
 
 void loginStormPhase(Server& server, const fs::path& binary, int clients, int seconds) {
@@ -447,12 +449,12 @@ void killPhase(const fs::path& root, const fs::path& binary, int kills) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s path/to/tovira-server [--clients N] [--seconds S] [--kills K] "
-                             "[--slow-peers P] [--phase-seconds S]\n", argv[0]);
+                             "[--slow-peers P] [--idle-peers P] [--phase-seconds S] [--phases slow,idle,storm,mixed,kill]\n", argv[0]);
         return 2;
     }
     const fs::path binary = argv[1];
-    int clients = 200, seconds = 60, kills = 10, slow = 200, phase = 10;
-    std::string phases = "slow,storm,mixed,kill";
+    int clients = 200, seconds = 60, kills = 10, slow = 200, idle = 1500, phase = 10;
+    std::string phases = "slow,idle,storm,mixed,kill";
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         const int value = std::atoi(argv[i + 1]);
@@ -460,6 +462,7 @@ int main(int argc, char** argv) {
         else if (name == "--seconds") seconds = value;
         else if (name == "--kills") kills = value;
         else if (name == "--slow-peers") slow = value;
+        else if (name == "--idle-peers") idle = value;
         else if (name == "--phase-seconds") phase = value;
         else if (name == "--phases") phases = argv[i + 1];
     }
@@ -469,7 +472,8 @@ int main(int argc, char** argv) {
     writeFile(temp.path() / "material.json", R"({"type":"hair","sex":"w","status":"y","total":"0","data":[]})");
     Server server{temp.path(), nullptr};
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (phases.find("slow") != std::string::npos) slowlorisPhase(server, binary, slow, phase);
+    if (phases.find("slow") != std::string::npos) slowlorisPhase(server, binary, slow, true, phase);
+    if (phases.find("idle") != std::string::npos) slowlorisPhase(server, binary, idle, false, phase);
     if (phases.find("storm") != std::string::npos) loginStormPhase(server, binary, clients, phase);
     if (phases.find("mixed") != std::string::npos) mixedPhase(server, binary, clients, seconds);
     if (phases.find("kill") != std::string::npos) killPhase(temp.path() / "kill", binary, kills);
