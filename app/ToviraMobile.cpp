@@ -103,24 +103,6 @@ int codeNumber(const std::optional<std::string>& code)
 
 }  // namespace
 
-RoleVO ToviraMobile::defaultDress(const std::string& s)
-{
-    RoleVO dress;
-    dress.sex = s;
-    dress.face = s + "face_0001";
-    dress.hair = s + "hair_0001";
-    dress.motion = s + "mocy_a000";
-    dress.yifu = "0";
-    dress.kuzi = "0";
-    dress.shoe = s + "shoe_0000";
-    dress.suit = s + "suit_0000";
-    dress.glasses = s + "glasses_0000";
-    dress.bg = "bg_0000";
-    dress.realFace = "";
-    dress.defaultfaceTexture = s + "face_jm1";
-    return dress;
-}
-
 std::optional<RoleVO> ToviraMobile::restoredDress(const nlohmann::json& saved, const nlohmann::json& initDress)
 {
     if (!saved.is_object())
@@ -129,7 +111,7 @@ std::optional<RoleVO> ToviraMobile::restoredDress(const nlohmann::json& saved, c
     // A dress of no known sex would name items that exist nowhere.
     if (s != "w" && s != "m")
         return std::nullopt;
-    const RoleVO fallback = defaultDress(s);
+    const RoleVO fallback = AvatarUtils::defaultDress(s);
     RoleVO dress;
     dress.sex = s;
     dress.body = present(saved, "body");
@@ -362,7 +344,7 @@ void ToviraMobile::guestSignIn()
         App::sex = App::me_info->sex;
     }
     PersonalData::initDress = nlohmann::json::object();
-    const RoleVO dress = defaultDress(App::sex.value_or("w"));
+    const RoleVO dress = AvatarUtils::defaultDress(App::sex.value_or("w"));
     const auto put = [&](const char* key, const std::optional<std::string>& value) {
         PersonalData::initDress[key] = value ? nlohmann::json(*value) : nlohmann::json();
     };
@@ -423,10 +405,10 @@ void ToviraMobile::enterMainScene(const std::string& sex, const nlohmann::json& 
             App::trace("the saved dress names no sex; the default dress is worn");
         if (restored)
             App::sex = restored->sex;
-        App::me_info = std::make_shared<RoleVO>(restored ? *restored : defaultDress(*App::sex));
+        App::me_info = std::make_shared<RoleVO>(restored ? *restored : AvatarUtils::defaultDress(*App::sex));
     } else {
         App::sex = sex;
-        App::me_info = std::make_shared<RoleVO>(defaultDress(sex));
+        App::me_info = std::make_shared<RoleVO>(AvatarUtils::defaultDress(sex));
     }
     App::bodyRotationEnabled = true;
     MainView::addMainUI();

@@ -49,8 +49,6 @@ public:
     // at the first sign-in.
     void enterMainScene(const std::string& sex, const nlohmann::json& dress, int uid);
 
-    // The default dress of a sex letter.
-    static RoleVO defaultDress(const std::string& sex);
     // The dress restored from a saved dress at the first sign-in, given the
     // sign-in's dress; unset when the saved dress names no sex "w" or "m".
     static std::optional<RoleVO> restoredDress(const nlohmann::json& saved, const nlohmann::json& initDress);

@@ -209,6 +209,24 @@ void AvatarUtils::clearScene()
             onCamera->setVisible(false);
 }
 
+RoleVO AvatarUtils::defaultDress(const std::string& s)
+{
+    RoleVO dress;
+    dress.sex = s;
+    dress.face = s + "face_0001";
+    dress.hair = s + "hair_0001";
+    dress.motion = s + "mocy_a000";
+    dress.yifu = "0";
+    dress.kuzi = "0";
+    dress.shoe = s + "shoe_0000";
+    dress.suit = s + "suit_0000";
+    dress.glasses = s + "glasses_0000";
+    dress.bg = "bg_0000";
+    dress.realFace = "";
+    dress.defaultfaceTexture = s + "face_jm1";
+    return dress;
+}
+
 bool AvatarUtils::isNull(const std::optional<std::string>& value)
 {
     return !value || value->empty() || *value == "0" || *value == "false" || *value == "null";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/vo/RoleVO.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +61,10 @@ public:
     static void clearScene();
 
     // --- codes and paths ---
+    // The dress of a sex that nothing was chosen for: the first face and hair,
+    // the bare body and feet, no glasses, no background, no stored face, the
+    // idle motion and the sex's built-in face picture.
+    static RoleVO defaultDress(const std::string& sex);
     // True for nothing, "", "0" and the false-like texts "false" and "null".
     static bool isNull(const std::optional<std::string>& value);
     // Matches of the regular expression in the whole text; 0 for a bad pattern.

@@ -17,19 +17,11 @@ ChangeSexHandle::~ChangeSexHandle() = default;
 
 RoleVO ChangeSexHandle::newDress(const std::string& s, const std::optional<std::string>& realFace)
 {
-    RoleVO dress;
-    dress.sex = s;
-    dress.face = s + "face_0001";
-    dress.hair = s + "hair_0001";
-    dress.suit = s + "suit_0000";
-    dress.yifu = "0";
-    dress.kuzi = "0";
-    dress.shoe = s + "shoe_0000";
+    RoleVO dress = AvatarUtils::defaultDress(s);
     // Without the sex letter, as the change has always written it; every reader
     // takes a code ending in "0000" as no glasses.
     dress.glasses = "glasses_0000";
-    dress.motion = s + "mocy_a000";
-    dress.defaultfaceTexture = s + "face_jm1";
+    dress.bg.reset();
     dress.realFace = realFace;
     return dress;
 }

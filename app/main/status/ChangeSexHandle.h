@@ -32,7 +32,8 @@ public:
     // re-themes it for the sex, then listens for "sexChange".
     void init();
 
-    // The other sex's default dress, carrying `realFace`.
+    // The default dress of the new sex (AvatarUtils::defaultDress) with the
+    // change's own glasses code, no background and `realFace` carried over.
     static RoleVO newDress(const std::string& sex, const std::optional<std::string>& realFace);
 
 private:

@@ -6,6 +6,7 @@
 #include "app/main/figure/FigureHandle.h"
 #include "app/main/figure/GlassesHandle.h"
 #include "app/main/figure/ModelHandle.h"
+#include "app/utils/AvatarUtils.h"
 #include "app/utils/Scene3DUtil.h"
 #include "runtime/scene3d/Camera.h"
 #include "runtime/scene3d/Material.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 
 using namespace tovira;
-using tovira::test::defaultDress;
 
 namespace {
 
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(AccessoryTest, GlassesChosenThreeTimesAreFetchedThenHiddenThenShownFromTheCache)
 {
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     const std::string path = "assets/w/glasses/wglasses_0002.png";
     struct Step {
         bool overlay;
@@ -67,7 +67,7 @@ TEST_F(AccessoryTest, GlassesChosenThreeTimesAreFetchedThenHiddenThenShownFromTh
 
 TEST_F(AccessoryTest, HiddenWornGlassesChosenAgainAreShownNotTakenOff)
 {
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     choose("glasses,wglasses_0002");
     ASSERT_TRUE(settle([this] { return saves() == 1; }));
     App::bodys["face"]->find("glasses")->setVisible(false);  // as the photo mode leaves them
@@ -78,7 +78,7 @@ TEST_F(AccessoryTest, HiddenWornGlassesChosenAgainAreShownNotTakenOff)
 
 TEST_F(AccessoryTest, ANewFaceWearsTheGlassesThatAreOnOrStaysWithoutThem)
 {
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     choose("glasses,wglasses_0002");
     ASSERT_TRUE(settle([this] { return saves() == 1; }));
     choose("model,wface_0002");
@@ -95,7 +95,7 @@ TEST_F(AccessoryTest, ANewFaceWearsTheGlassesThatAreOnOrStaysWithoutThem)
 
 TEST_F(AccessoryTest, TheWornBackgroundIsHiddenAndChosenAgainFetchedAgainFittedAndSaved)
 {
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     const std::string path = "assets/background/bg_0001.jpg";
     choose("background,bg_0001");
     EXPECT_TRUE(overlayShown());
@@ -128,7 +128,7 @@ TEST_F(AccessoryTest, TheWornBackgroundIsHiddenAndChosenAgainFetchedAgainFittedA
 
 TEST_F(AccessoryTest, WithoutAPlaneTheBackgroundMakesOneSizedFromTheViewport)
 {
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     auto old = Scene3DUtil::backgroundPlane(*App::scene);
     ASSERT_TRUE(old);
     old->removeFromParent();

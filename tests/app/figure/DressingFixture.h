@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/vo/RoleVO.h"
 #include "tests/app/scene/AvatarPackage.h"
 
 #include "runtime/core/Signal.h"

@@ -7,6 +7,7 @@
 #include "app/main/figure/ModelHandle.h"
 #include "app/main/figure/RealfaceHandle.h"
 #include "app/photo/handle/FaceHandle.h"
+#include "app/utils/AvatarUtils.h"
 #include "runtime/core/Log.h"
 #include "runtime/display/BitmapData.h"
 #include "runtime/io/FileIO.h"
@@ -16,7 +17,6 @@
 #include "GlbFixture.h"
 
 using namespace tovira;
-using tovira::test::defaultDress;
 
 namespace {
 
@@ -52,7 +52,7 @@ protected:
 
 TEST_F(FaceTest, AStoredFaceGoesOnTheHeadUnderTheOverlayAndTheSameOneAgainBringsTheBuiltInFaceBack)
 {
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     App::bodys["face"]->find("glasses")->setVisible(true);
     RealfaceHandle().setRealFace("upload/face/7/1_tex.jpg", "wface_0001");
     EXPECT_TRUE(overlayShown());
@@ -75,7 +75,7 @@ TEST_F(FaceTest, AStoredFaceGoesOnTheHeadUnderTheOverlayAndTheSameOneAgainBrings
 
 TEST_F(FaceTest, AnAddressIsFetchedAsItIsAndAFaceWithoutAPictureIsIgnored)
 {
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     RealfaceHandle().setRealFace("", "wface_0001");
     EXPECT_FALSE(overlayShown());
     EXPECT_EQ(App::me_info->realFace, "");
@@ -87,7 +87,7 @@ TEST_F(FaceTest, AnAddressIsFetchedAsItIsAndAFaceWithoutAPictureIsIgnored)
 
 TEST_F(FaceTest, AStoredFaceThatCannotBeHadRemovesTheOverlayAndKeepsThePreviousFace)
 {
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     RealfaceHandle().setRealFace("upload/face/7/missing.jpg", "wface_0001");
     ASSERT_TRUE(settle([this] { return !overlayShown(); }));
     EXPECT_EQ(App::me_info->realFace, "");
@@ -98,7 +98,7 @@ TEST_F(FaceTest, AStoredFaceThatCannotBeHadRemovesTheOverlayAndKeepsThePreviousF
 
 TEST_F(FaceTest, InTwoDModeAStoredFaceIsCutWithTheWornFacesMaskAndTakingItOffScalesTheBuiltInFace)
 {
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     App::faceMode = 2;
     RealfaceHandle().setRealFace("upload/face/7/1_tex.jpg", "wface_0003");
     ASSERT_TRUE(settle([this] { return saves() == 1; }));
@@ -138,7 +138,7 @@ TEST_F(FaceTest, TheTwoDCutTakesColourFromTheFaceAndAlphaFromTheMasksMiddleStrip
 TEST_F(FaceTest, AFaceChosenInTwoDModeRecutsTheShownPlaneAndGoesToTheHeadModelWhileThePlaneIsHidden)
 {
     package_.putModel("w", "model", "wface_0003", false);
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     App::faceMode = 2;
     ASSERT_FALSE(planeShown()) << "the avatar load leaves the head shown";
     choose("model,wface_0003");

@@ -6,6 +6,7 @@
 #include "app/main/figure/CommonHandle.h"
 #include "app/main/figure/SuitHandle.h"
 #include "app/ambrook/data/database/DataBaseOperator.h"
+#include "app/utils/AvatarUtils.h"
 #include "app/views/MainView.h"
 #include "app/views/guide/UIGuidePage.h"
 #include "runtime/core/Log.h"
@@ -19,7 +20,6 @@
 #include <array>
 
 using namespace tovira;
-using tovira::test::defaultDress;
 
 namespace {
 
@@ -34,7 +34,7 @@ Outfit outfit()
 
 RoleVO dressed(const Outfit& o)
 {
-    RoleVO dress = defaultDress("w");
+    RoleVO dress = AvatarUtils::defaultDress("w");
     dress.yifu = o[0];
     dress.kuzi = o[1];
     dress.suit = o[2];

@@ -5,6 +5,7 @@
 #include "app/main/figure/FigureHandle.h"
 #include "app/main/figure/ModelHandle.h"
 #include "app/loaders/AssetFetch.h"
+#include "app/utils/AvatarUtils.h"
 #include "app/views/MainView.h"
 #include "runtime/core/Log.h"
 #include "runtime/scene3d/Mesh.h"
@@ -12,7 +13,6 @@
 #include "runtime/scene3d/Scene.h"
 
 using namespace tovira;
-using tovira::test::defaultDress;
 
 namespace {
 
@@ -22,7 +22,7 @@ class ModelHandleTest : public tovira::test::DressingFixture {};
 
 TEST_F(ModelHandleTest, ChoicesThatAreNotOneItemOfAKnownKindChangeNothing)
 {
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     const RoleVO before = *App::me_info;
     const std::size_t requests = gets().size();
     for (const char* value : {"model", "model,wha", "model,../x/whair_0002", "..,whair_0002", "model,wbody_0001",
@@ -40,7 +40,7 @@ TEST_F(ModelHandleTest, ChoicesThatAreNotOneItemOfAKnownKindChangeNothing)
 TEST_F(ModelHandleTest, AHairNotCachedIsFetchedUnderTheOverlayAndEntersHalfASecondLaterAsTheClock)
 {
     package_.putModel("w", "model", "whair_0002", false);
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     rt::LogCapture log;
     choose("model,whair_0002");
     EXPECT_TRUE(overlayShown());
@@ -63,7 +63,7 @@ TEST_F(ModelHandleTest, AHairNotCachedIsFetchedUnderTheOverlayAndEntersHalfASeco
 
 TEST_F(ModelHandleTest, ACachedHairEntersAfterATenthOfASecondWithoutTheOverlay)
 {
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     App::me_info->hair = "whair_0009";  // the default hair is cached, not worn
     choose("model,whair_0001");
     EXPECT_FALSE(overlayShown());
@@ -76,7 +76,7 @@ TEST_F(ModelHandleTest, TwoCachedChoicesInsideTheDelaySwapOnceToTheLastOneWhichA
 {
     package_.putModel("w", "model", "whair_0002", false);
     package_.putModel("w", "model", "whair_0003", false);
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     for (const std::string code : {"whair_0002", "whair_0003"}) {
         choose("model," + code);
         ASSERT_TRUE(package_.pumpUntil([&] { return App::Array_char.count(code) > 0; }));
@@ -98,7 +98,7 @@ TEST_F(ModelHandleTest, TwoCachedChoicesInsideTheDelaySwapOnceToTheLastOneWhichA
 
 TEST_F(ModelHandleTest, AModelThatNeverArrivesRemovesTheOverlayAndLeavesTheDressAsItWas)
 {
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     rt::LogCapture log;
     choose("model,whair_0404");
     EXPECT_TRUE(overlayShown());
@@ -117,7 +117,7 @@ TEST_F(ModelHandleTest, AModelThatNeverArrivesRemovesTheOverlayAndLeavesTheDress
 TEST_F(ModelHandleTest, AfterASwapEveryPartFinishesThePassOnceAndAllRestartTogether)
 {
     package_.putModel("w", "model", "whair_0002", false);
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     for (int i = 0; i < 10; ++i)
         App::scene->tick();
     choose("model,whair_0002");

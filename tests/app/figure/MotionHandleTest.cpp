@@ -5,12 +5,12 @@
 #include "app/ambrook/data/database/DataBaseOperator.h"
 #include "app/main/figure/FigureHandle.h"
 #include "app/main/figure/MotionHandle.h"
+#include "app/utils/AvatarUtils.h"
 #include "app/views/guide/UIGuidePage.h"
 #include "runtime/scene3d/Node.h"
 #include "runtime/scene3d/Scene.h"
 
 using namespace tovira;
-using tovira::test::defaultDress;
 
 namespace {
 
@@ -39,7 +39,7 @@ protected:
 
 TEST_F(MotionHandleTest, AMotionChosenTheFirstTimeIsFetchedWithItsCompanionSavedAndStartsHalfASecondLater)
 {
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     (*DataBaseOperator::recordDatas)[0]["isGuide"] = true;
     const std::size_t before = gets().size();
     choose("motion,wmocy_b001");
@@ -65,7 +65,7 @@ TEST_F(MotionHandleTest, AMotionChosenTheFirstTimeIsFetchedWithItsCompanionSaved
 
 TEST_F(MotionHandleTest, ThePlayingMotionAgainReturnsToIdleAndACachedOneSwitchesWithoutOverlayOrSave)
 {
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     choose("motion,wmocy_b001");
     ASSERT_TRUE(package_.pumpUntil([this] { return saves() == 1; }));
     const std::size_t fetched = gets().size();
@@ -87,7 +87,7 @@ TEST_F(MotionHandleTest, ThePlayingMotionAgainReturnsToIdleAndACachedOneSwitches
 
 TEST_F(MotionHandleTest, OnlyTheMissingFileIsFetchedAndAForeignCompanionInTheSceneIsTakenOut)
 {
-    wear(defaultDress("w"));
+    wear(AvatarUtils::defaultDress("w"));
     choose("motion,wmocy_b001");
     ASSERT_TRUE(package_.pumpUntil([this] { return saves() == 1; }));
     choose("motion,wmocy_b001");  // idle again

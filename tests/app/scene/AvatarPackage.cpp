@@ -5,7 +5,6 @@
 #include "app/App.h"
 #include "app/ambrook/display/GameView.h"
 #include "app/main/Textures.h"
-#include "app/vo/RoleVO.h"
 #include "runtime/io/FileIO.h"
 #include "runtime/io/HttpClient.h"
 #include "runtime/io/Paths.h"
@@ -185,24 +184,6 @@ void AvatarPackage::advance(double ms)
     clock_.advance(ms);
     loop_.runDueTimers();
     loop_.runPosted();
-}
-
-RoleVO defaultDress(const std::string& s)
-{
-    RoleVO dress;
-    dress.sex = s;
-    dress.face = s + "face_0001";
-    dress.hair = s + "hair_0001";
-    dress.motion = s + "mocy_a000";
-    dress.yifu = "0";
-    dress.kuzi = "0";
-    dress.shoe = s + "shoe_0000";
-    dress.suit = s + "suit_0000";
-    dress.glasses = s + "glasses_0000";
-    dress.bg = "bg_0000";
-    dress.realFace = "";
-    dress.defaultfaceTexture = s + "face_jm1";
-    return dress;
 }
 
 }  // namespace tovira::test

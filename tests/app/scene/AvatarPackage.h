@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/Settings.h"
-#include "app/vo/RoleVO.h"
 #include "tests/app/avatar/AssetServer.h"
 
 #include "runtime/core/Clock.h"
@@ -65,8 +64,5 @@ private:
     rt::Loop loop_{clock_};
     std::filesystem::path dir_;
 };
-
-// The default dress of a sex, as the sign-in makes it.
-tovira::RoleVO defaultDress(const std::string& sex);
 
 }  // namespace tovira::test

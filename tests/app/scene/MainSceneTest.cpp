@@ -7,6 +7,7 @@
 #include "app/main/load/AvatarLoad.h"
 #include "app/main/status/ChangeSexHandle.h"
 #include "app/loaders/QueueLoader.h"
+#include "app/utils/AvatarUtils.h"
 #include "app/views/MainView.h"
 #include "app/views/UIMain.h"
 #include "app/views/UIStartPage.h"
@@ -26,7 +27,6 @@
 
 using namespace tovira;
 using tovira::test::AvatarPackage;
-using tovira::test::defaultDress;
 
 namespace {
 
@@ -62,7 +62,7 @@ protected:
         package_.putMotionConfig("<motions/>");
         DataBaseOperator::recordDatas = std::vector<nlohmann::json>{{{"Id", 1}, {"uid", 7}, {"isGuide", false}}};
         App::sex = "w";
-        App::me_info = std::make_shared<RoleVO>(defaultDress("w"));
+        App::me_info = std::make_shared<RoleVO>(AvatarUtils::defaultDress("w"));
         App::bodyRotationEnabled = true;
         MainView::doStartPage();
         MainView::addMainUI();
