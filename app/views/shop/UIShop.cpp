@@ -26,22 +26,6 @@
 
 namespace tovira {
 
-namespace {
-
-// The record's uid as decimal text ("0" without a row).
-std::string recordUid()
-{
-    const auto& rows = DataBaseOperator::recordDatas;
-    if (!rows || rows->empty())
-        return "0";
-    const auto it = (*rows)[0].find("uid");
-    if (it == (*rows)[0].end() || !it->is_number_integer())
-        return "0";
-    return std::to_string(it->get<long long>());
-}
-
-}  // namespace
-
 // A list request in flight and the opening it belongs to.
 struct UIShop::Request {
     std::shared_ptr<PHPComm> comm;
@@ -302,7 +286,7 @@ void UIShop::openPhotoTab()
 {
     if (App::isLogin) {
         auto comm = std::make_shared<PHPComm>("onSelectPhotoShow");
-        comm->setVar("uid", recordUid());
+        comm->setVar("uid", DataBaseOperator::uidText());
         comm->setVar("limit", "10");
         comm->setVar("p", "1");
         comm->setVar("type", std::to_string(App::faceMode));
@@ -318,7 +302,7 @@ void UIShop::openGifTab()
 {
     if (App::isLogin) {
         auto comm = std::make_shared<PHPComm>("onSelectMakes");
-        comm->setVar("uid", recordUid());
+        comm->setVar("uid", DataBaseOperator::uidText());
         comm->setVar("limit", "12");
         comm->setVar("p", "1");
         send(std::move(comm), UIShopLabelContainer::TOVIRA, &UIShop::onGifList);
