@@ -4,6 +4,7 @@ add_library(tovira_app_figure STATIC
   ${CMAKE_CURRENT_LIST_DIR}/main/figure/BackgroundHandle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main/figure/ClothesHandle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main/figure/CommonHandle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/main/figure/DressHandle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main/figure/FigureHandle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main/figure/GlassesHandle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main/figure/ModelHandle.cpp

@@ -1,60 +1,25 @@
 #pragma once
 
-#include "runtime/core/Loop.h"
-#include "runtime/core/Signal.h"
-
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
-namespace rt {
-class BitmapData;
-}
+#include "app/main/figure/DressHandle.h"
 
 namespace tovira {
 
-class AssetFetch;
-
 // Puts on a top ("yifu") or trousers ("kuzi"), the slot being the code's
-// characters 2 to 5. The worn code chosen again puts on the slot's bare part.
-// Over a suit the other slot's bare part comes too (and the bare feet when the
-// suit included shoes). A texture variant (a code with two "_") of the model
-// worn in the slot only changes its picture, is worn and saved; any other
-// choice downloads what is not cached (percent 0-50), then a variant's
-// picture (50-100), waits kSwapDelayMs and swaps. The shared overlay covers
-// every choice. A code with no "_" or more than two is ignored. Every part
-// stands still from the choice until the swap; a picture or model the loader
-// gives up on ends through CommonHandle::loadFailed.
+// characters 2 to 5, by the steps of DressHandle. Over a suit the other
+// slot's bare part comes too (and the bare feet when the suit included
+// shoes), and the worn dress holds "0" for the suit afterwards. A variant of
+// the model worn in the slot, with no suit on, only changes its picture.
 //
-// Made by FigureHandle; loop thread only; a change in flight keeps its handler
-// alive (hold it in a shared_ptr).
-class ClothesHandle : public std::enable_shared_from_this<ClothesHandle> {
+// Made by FigureHandle; loop thread only.
+class ClothesHandle : public DressHandle {
 public:
     ClothesHandle();
-    ~ClothesHandle();
-    static constexpr int kSwapDelayMs = 100;
-
-    void handle(const std::string& code, const std::string& filePath);
-
-    // The choice in progress (after the take-off rule).
-    const std::string& code() const { return code_; }
-    const std::string& slot() const { return slot_; }
 
 private:
-    struct Change;
-    void textureOnly(const std::shared_ptr<Change>& change);
-    void modelsReady(const std::shared_ptr<Change>& change);
-    void scheduleSwap(const std::shared_ptr<Change>& change);
-    void swap(const std::shared_ptr<Change>& change);
-
-    std::string code_;
-    std::string filePath_;
-    std::string slot_;
-    std::shared_ptr<rt::BitmapData> picture_;
-    std::unique_ptr<AssetFetch> fetch_;
-    rt::TimerHandle timer_;
-    std::vector<rt::ScopedConnection> queue_;
+    std::string slotOf(const std::string& code) const override;
+    bool pictureOnly(const Change& change) const override;
+    void queueOthers(const Change& change, const std::string& filePath) override;
+    void swap(const Change& change, const std::shared_ptr<rt::Node>& model) override;
 };
 
 }  // namespace tovira

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/main/load/AvatarLoad.h"
 #include "runtime/core/Signal.h"
 
 #include <functional>
@@ -27,8 +28,9 @@ public:
     CommonHandle() = delete;
 
     static constexpr double kRestartDelayMs = 50;
-    static inline const char* const kFailedText = "加载失败，请稍后重试";
-    static constexpr double kFailedToastMs = 1000;
+    // What the user is told when a download fails: the avatar load's words.
+    static inline const char* const kFailedText = AvatarLoad::kFailedText;
+    static constexpr double kFailedToastMs = AvatarLoad::kFailedToastMs;
 
     // Whether the queue that init() made has been given a file.
     static inline bool isNeedLoadf3d = false;
