@@ -1,6 +1,7 @@
 #include "app/main/load/AvatarLoad.h"
 
 #include "app/App.h"
+#include "app/ambrook/ui/Toast.h"
 #include "app/core/JDebuger.h"
 #include "app/loaders/AssetFetch.h"
 #include "app/loaders/ModelLoader.h"
@@ -120,10 +121,15 @@ void AvatarLoad::loadModels()
     App::loader = std::make_shared<QueueLoader>();
     const std::string s = sexLetter();
     queuedModels_ = false;
+    queued_.clear();
     auto add = [&](const std::string& folder, const std::optional<std::string>& name) {
         if (!name || App::Array_char.count(*name))
             return;
-        App::loader->add("assets/" + s + "/" + folder + "/" + *name + ".m3d");
+        const std::string path = "assets/" + s + "/" + folder + "/" + *name + ".m3d";
+        if (givenUp_.count(path))
+            return;
+        App::loader->add(path);
+        queued_.push_back(path);
         queuedModels_ = true;
     };
     add("model", info_.face);
@@ -149,7 +155,34 @@ void AvatarLoad::loadModels()
         progress(static_cast<double>(e.bytesLoaded()) * 0.7 + 10);
     }));
     connections_.push_back(App::loader->on(QueueLoader::COMPLETE, [this](rt::Event&) { modelsArrived(); }));
+    connections_.push_back(
+        App::loader->on<rt::IOErrorEvent>(QueueLoader::IO_ERROR, [this](rt::IOErrorEvent& e) { modelFailed(e.text()); }));
     App::loader->load();
+}
+
+void AvatarLoad::modelFailed(const std::string& why)
+{
+    connections_.clear();
+    auto queue = App::loader;
+    if (!queue)
+        return;
+    cacheModels(*queue);
+    // The queue fetches in order and stops at the file it gave up on: the
+    // first one that did not finish.
+    for (const std::string& path : queued_)
+        if (!queue->getObjects().count(path)) {
+            givenUp_.insert(path);
+            break;
+        }
+    queue->clear();
+    JDebuger::trace("AvatarLoad: going on without a model file: " + why);
+    // The files after it were never asked for: a new queue asks for them.
+    std::weak_ptr<bool> alive = alive_;
+    App::loop->post([this, alive] {
+        auto token = alive.lock();
+        if (token && *token)
+            loadModels();
+    });
 }
 
 void AvatarLoad::cacheModels(const QueueLoader& queue)
@@ -309,6 +342,8 @@ void AvatarLoad::enter()
     if (auto plane = App::bodys["facePlane"])
         plane->setVisible(false);
     AvatarUtils::playAnimation();
+    if (!givenUp_.empty())
+        Toast::show(kFailedText, kFailedToastMs);
     LoadEvent event(LoadEvent::LOAD_COMPLETE, 100);
     dispatchEvent(event);
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,14 +33,18 @@ class QueueLoader;
 //
 // A stored face that cannot be had gives the built-in face; a variant picture
 // that neither the package nor the asset server gives leaves the part in its
-// model's own texture. Both write a TRACE line. A model file that never comes
-// keeps the load from reaching the assembly (nothing is reported).
+// model's own texture. Both write a TRACE line. A model file the loader gives
+// up on is left out (a trace says which), the files after it are asked for
+// again, and the avatar enters without that part; the user is then told
+// kFailedText for kFailedToastMs, so that no start stays under the overlay.
 //
 // One object serves one load. Loop thread only; hold it in a shared_ptr (a
 // listener may drop it while being notified); dropping it abandons the load.
 class AvatarLoad : public rt::EventDispatcher, public std::enable_shared_from_this<AvatarLoad> {
 public:
     static constexpr double kEnterDelayMs = 500;
+    static inline const char* const kFailedText = "加载失败，请稍后重试";
+    static constexpr double kFailedToastMs = 1000;
 
     AvatarLoad();
     ~AvatarLoad() override;
@@ -64,6 +69,7 @@ private:
     void loadFace();
     void loadModels();
     void modelsArrived();
+    void modelFailed(const std::string& why);
     void loadPictures();
     void fetchNextPicture();
     void pictureDone(const std::string& code, std::shared_ptr<rt::BitmapData> picture);
@@ -74,6 +80,8 @@ private:
 
     RoleVO info_;
     bool queuedModels_ = false;
+    std::vector<std::string> queued_;    // the model paths of the running queue, in order
+    std::set<std::string> givenUp_;     // model paths the loader gave up on
     std::vector<std::string> pictureCodes_;
     std::size_t pictureCount_ = 0;
     std::map<std::string, std::shared_ptr<rt::BitmapData>> pictures_;  // by type word

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/main/load/AvatarLoad.h"
 #include "app/main/load/LoadEvent.h"
+#include "app/utils/AvatarUtils.h"
 #include "app/vo/RoleVO.h"
 #include "runtime/core/Log.h"
 #include "runtime/display/BitmapData.h"
@@ -22,7 +23,6 @@
 
 using namespace tovira;
 using tovira::test::AvatarPackage;
-using tovira::test::defaultDress;
 
 namespace {
 
@@ -86,7 +86,7 @@ TEST_F(AvatarLoadTest, TheFemaleDefaultFetchesItsSevenFilesInOrderAndEntersHalfA
 {
     package_.putDefaultDress("w", false);
     App::sex = "w";
-    LoadRun run(defaultDress("w"));
+    LoadRun run(AvatarUtils::defaultDress("w"));
     ASSERT_TRUE(package_.pumpUntil([] { return assembled("wmocy_a000"); }));
 
     const std::string m = "/assets/w/model/";
@@ -147,13 +147,13 @@ TEST_F(AvatarLoadTest, ADressWhoseModelsAreAllCachedFetchesNothingAndStillWaitsH
     package_.putDefaultDress("m", true);
     App::sex = "m";
     {
-        LoadRun first(defaultDress("m"));
+        LoadRun first(AvatarUtils::defaultDress("m"));
         ASSERT_TRUE(package_.pumpUntil([] { return assembled("mmocy_a000"); }));
         package_.advance(AvatarLoad::kEnterDelayMs);
         ASSERT_EQ(first.completes, 1);
     }
     const auto face = App::bodys["face"];
-    LoadRun again(defaultDress("m"));
+    LoadRun again(AvatarUtils::defaultDress("m"));
     // Nothing to fetch: the assembly runs at once, and the parts enter 500 ms later.
     EXPECT_TRUE(assembled("mmocy_a000"));
     EXPECT_TRUE(again.percents.empty());
@@ -192,7 +192,7 @@ TEST_F(AvatarLoadTest, EachKindOfDressQueuesItsModelsAndFillsItsParts)
         App::Array_char.clear();
         App::bodys.clear();
         App::sex = "w";
-        RoleVO dress = defaultDress("w");
+        RoleVO dress = AvatarUtils::defaultDress("w");
         dress.yifu = c.yifu;
         dress.kuzi = c.kuzi;
         dress.suit = c.suit;
@@ -236,7 +236,7 @@ TEST_F(AvatarLoadTest, AVariantTopTakesThePictureNamedByItsWholeCodeOnItsModelsN
     package_.putModel("w", "model", "wkuzi_0001", true);
     package_.putPicture("assets/w/texture/wyifu_wyifuT01_0001.png", 5, 3, true);
     App::sex = "w";
-    RoleVO dress = defaultDress("w");
+    RoleVO dress = AvatarUtils::defaultDress("w");
     dress.suit = "0";
     dress.yifu = "wyifu_wyifuT01_0001";
     dress.kuzi = "wkuzi_0001";
@@ -261,7 +261,7 @@ TEST_F(AvatarLoadTest, AStoredFaceEightModelsAndTwoVariantsRunThePercentThroughI
     package_.putPicture("assets/w/texture/wkuzi_wkuziT01_0001.png", 6, 3, false);
     package_.putPicture("faces/7/face.png", 32, 32, false);
     App::sex = "w";
-    RoleVO dress = defaultDress("w");
+    RoleVO dress = AvatarUtils::defaultDress("w");
     dress.suit = "0";
     dress.yifu = "wyifu_wyifuT01_0001";
     dress.kuzi = "wkuzi_wkuziT01_0001";
@@ -290,7 +290,7 @@ TEST_F(AvatarLoadTest, AStoredFaceTheServerDoesNotGiveIsTracedAndTheBuiltInFaceI
 {
     package_.putDefaultDress("w", true);
     App::sex = "w";
-    RoleVO dress = defaultDress("w");
+    RoleVO dress = AvatarUtils::defaultDress("w");
     dress.realFace = package_.server().base() + "faces/missing.png";
     rt::LogCapture log;
     LoadRun run(dress);
@@ -313,7 +313,7 @@ TEST_F(AvatarLoadTest, AStoredFaceOfUnknownSizeRaisesNoPercent)
     big.rgba.assign(64 * 64 * 4, 90);
     package_.server().putChunked("faces/8/face.png", rt::encodePng(big).value());
     App::sex = "w";
-    RoleVO dress = defaultDress("w");
+    RoleVO dress = AvatarUtils::defaultDress("w");
     dress.realFace = "faces/8/face.png";
     LoadRun run(dress);
     ASSERT_TRUE(package_.pumpUntil([] { return assembled("wmocy_a000"); }));
@@ -332,7 +332,7 @@ TEST_F(AvatarLoadTest, AVariantPictureComesFromTheAssetServerWhenThePackageLacks
     package_.putModel("w", "model", "wshoeT01", true);
     package_.putPicture("assets/w/texture/wyifu_wyifuT01_0002.png", 7, 3, false);
     App::sex = "w";
-    RoleVO dress = defaultDress("w");
+    RoleVO dress = AvatarUtils::defaultDress("w");
     dress.suit = "0";
     dress.yifu = "wyifu_wyifuT01_0002";
     dress.kuzi = "wkuzi_0001";
@@ -375,4 +375,32 @@ TEST(AvatarLoadCodes, ModelOfReadsPlainItemsVariantsAndEmptySlots)
         EXPECT_EQ(AvatarLoad::modelOf(c.code), c.model) << c.code.value_or("(none)");
         EXPECT_EQ(AvatarLoad::isVariant(c.code), c.variant) << c.code.value_or("(none)");
     }
+}
+
+// A saved dress may name a model that neither the package nor the server has
+// (any more): the start must not stay under the overlay for good.
+TEST_F(AvatarLoadTest, AModelNobodyHasIsLeftOutAndTheFilesAfterItStillComeSoThePartsEnter)
+{
+    package_.putDefaultDress("w", true);
+    App::sex = "w";
+    RoleVO dress = AvatarUtils::defaultDress("w");
+    dress.hair = "whair_0009";
+    rt::LogCapture log;
+    LoadRun run(dress);
+    for (int retry = 0; retry < 4 && !assembled("wmocy_a000"); ++retry) {
+        ASSERT_TRUE(package_.pumpUntil([&] {
+            return assembled("wmocy_a000") || package_.loop().nextTimerDue().has_value();
+        }));
+        package_.advance(1000);
+    }
+    ASSERT_TRUE(package_.pumpUntil([] { return assembled("wmocy_a000"); })) << log.text();
+    package_.advance(AvatarLoad::kEnterDelayMs);
+    EXPECT_EQ(run.completes, 1);
+    const auto asked = package_.server().requests();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/assets/w/model/whair_0009.m3d"), 4) << "asked, then given up";
+    EXPECT_FALSE(App::bodys["hair"]);
+    for (const char* key : {"face", "suit", "shoe"})
+        EXPECT_TRUE(inScene(key)) << key;
+    EXPECT_TRUE(App::bodys["face"]->isPlaying());
+    EXPECT_TRUE(log.contains("going on without a model file")) << log.text();
 }
