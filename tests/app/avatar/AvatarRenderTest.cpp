@@ -1,3 +1,5 @@
+#include "tests/app/avatar/PackageScene.h"
+
 #include "app/App.h"
 #include "app/loaders/ModelLoader.h"
 #include "app/loaders/QueueLoader.h"
@@ -5,15 +7,11 @@
 #include "app/utils/AvatarUtils.h"
 #include "app/utils/Scene3DUtil.h"
 #include "tests/runtime/io/LoopPump.h"
-#include "runtime/core/Clock.h"
 #include "runtime/core/Loop.h"
 #include "runtime/display/BitmapData.h"
-#include "runtime/gpu/GlContext.h"
 #include "runtime/io/FileIO.h"
-#include "runtime/io/Paths.h"
 #include "runtime/media/ImageCodec.h"
 #include "runtime/scene3d/Camera.h"
-#include "runtime/scene3d/GlbReader.h"
 #include "runtime/scene3d/Mesh.h"
 #include "runtime/scene3d/Scene.h"
 
@@ -67,47 +65,7 @@ int changedPixels(const rt::Image& a, const rt::Image& b)
     return changed;
 }
 
-class AvatarRender : public ::testing::TestWithParam<std::string> {
-protected:
-    void SetUp() override
-    {
-        package_ = tovira::build::kPackageDir;
-        if (!fs::exists(package_ / "Public"))
-            GTEST_SKIP() << "no generated package in " << package_ << " (build the asset generator first)";
-        std::string why;
-        context_ = rt::GlContext::createHeadless(&why);
-        if (!context_)
-            GTEST_SKIP() << "no headless GL context: " << why;
-        context_->makeCurrent();
-        App::reset();
-        Settings settings = Settings::defaults();
-        settings.packageDir = package_;
-        App::configure(settings);
-        App::loop = &loop_;
-        App::files = std::make_shared<rt::FileIO>(loop_);
-        App::paths = std::make_shared<rt::Paths>(package_, package_, package_);
-    }
-    void TearDown() override
-    {
-        App::loader.reset();
-        App::files.reset();
-        App::paths.reset();
-        App::loop = nullptr;
-        App::reset();
-    }
-
-    rt::Image drawFrame()
-    {
-        App::scene->tick();
-        App::scene->drawIfNeeded();
-        return App::scene->readFrame();
-    }
-
-    fs::path package_;
-    std::unique_ptr<rt::GlContext> context_;
-    rt::ManualClock clock_;
-    rt::Loop loop_{clock_};
-};
+using AvatarRender = tovira::test::PackageScene<::testing::TestWithParam<std::string>>;
 
 }  // namespace
 
@@ -120,10 +78,7 @@ TEST_P(AvatarRender, TheDefaultAvatarRendersFromThePackageAndMoves)
     App::me_info = std::make_shared<RoleVO>();
     App::me_info->defaultfaceTexture = s + "face_jm1";
     App::me_info->glasses = s + "glasses_0000";
-    App::scene = std::make_shared<rt::Scene>();
-    App::scene->registerReader(std::make_shared<rt::GlbReader>());
     App::scene->setViewport({0, 0, kWidth, kHeight});
-    App::mc_tex = Textures::fromPackage();
     AvatarUtils::getDefaultFaceBmp();
     ASSERT_TRUE(App::currentfaceBmp);
 

@@ -1,25 +1,16 @@
+#include "tests/app/scene/LoadedAvatarScene.h"
+
 #include "app/App.h"
-#include "app/ambrook/display/GameView.h"
-#include "app/loaders/QueueLoader.h"
-#include "app/main/Textures.h"
 #include "app/main/load/AvatarLoad.h"
-#include "app/main/load/LoadEvent.h"
 #include "app/main/load/MotionEffectConfig.h"
+#include "app/utils/AvatarUtils.h"
 #include "app/utils/MotionUtils.h"
 #include "app/utils/Scene3DUtil.h"
 #include "tests/runtime/io/LoopPump.h"
-#include "runtime/core/Clock.h"
-#include "runtime/core/Loop.h"
-#include "runtime/gpu/GlContext.h"
-#include "runtime/io/FileIO.h"
-#include "runtime/io/Paths.h"
 #include "runtime/scene3d/Camera.h"
-#include "runtime/scene3d/GlbReader.h"
 #include "runtime/scene3d/Material.h"
 #include "runtime/scene3d/Mesh.h"
 #include "runtime/scene3d/Scene.h"
-
-#include <tovira/BuildConfig.h>
 
 #include <gtest/gtest.h>
 
@@ -54,82 +45,30 @@ double coveredColumn(const rt::Image& image, const glm::vec3& clear)
 
 // The real package's avatar loaded by the avatar load into a scene the size
 // of a 480 x 720 screen, with the per-frame synchronisation on.
-class AvatarScene : public ::testing::TestWithParam<std::string> {
+class AvatarScene : public tovira::test::LoadedAvatarScene<::testing::TestWithParam<std::string>> {
 protected:
     void SetUp() override
     {
-        const fs::path package = tovira::build::kPackageDir;
-        if (!fs::exists(package / "Public"))
-            GTEST_SKIP() << "no generated package in " << package << " (build the asset generator first)";
-        std::string why;
-        context_ = rt::GlContext::createHeadless(&why);
-        if (!context_)
-            GTEST_SKIP() << "no headless GL context: " << why;
-        context_->makeCurrent();
-        App::reset();
-        Settings settings = Settings::defaults();
-        settings.packageDir = package;
-        App::configure(settings);
-        App::loop = &loop_;
-        App::files = std::make_shared<rt::FileIO>(loop_);
-        App::paths = std::make_shared<rt::Paths>(package, package, package);
-        App::SCENE_WIDTH = 480;
-        App::SCENE_HEIGHT = 720;
-        GameView::game_height = 960;
-        App::scene = std::make_shared<rt::Scene>();
-        App::scene->registerReader(std::make_shared<rt::GlbReader>());
-        App::scene->setViewport(Scene3DUtil::mainViewport());
-        App::mc_tex = Textures::fromPackage();
+        LoadedAvatarScene::SetUp();
+        if (IsSkipped())
+            return;
         sync_ = std::make_unique<MotionUtils>();
     }
     void TearDown() override
     {
         sync_.reset();
-        App::loader.reset();
-        App::files.reset();
-        App::paths.reset();
-        App::loop = nullptr;
-        App::reset();
+        LoadedAvatarScene::TearDown();
     }
 
-    // Loads the sex's default dress wearing `motion` and lets the parts enter.
+    // Loads the sex's default dress wearing `motion`.
     void load(const std::string& s, const std::string& motion)
     {
-        App::sex = s;
-        App::me_info = std::make_shared<RoleVO>();
-        auto& d = *App::me_info;
-        d.sex = s;
-        d.face = s + "face_0001";
-        d.hair = s + "hair_0001";
-        d.suit = s + "suit_0000";
-        d.yifu = d.kuzi = "0";
-        d.shoe = s + "shoe_0000";
-        d.glasses = s + "glasses_0000";
-        d.motion = s + motion;
-        d.realFace = "";
-        d.defaultfaceTexture = s + "face_jm1";
-        auto avatar = std::make_shared<AvatarLoad>();
-        bool complete = false;
-        rt::ScopedConnection c = avatar->on(LoadEvent::LOAD_COMPLETE, [&](rt::Event&) { complete = true; });
-        avatar->start(d);
-        ASSERT_TRUE(rt::test::pumpUntil(loop_, [&] { return App::loader && App::loader->totalFiles() == 0; },
-                                        std::chrono::seconds(60)));
-        clock_.advance(AvatarLoad::kEnterDelayMs);
-        loop_.runDueTimers();
-        ASSERT_TRUE(complete);
+        RoleVO dress = AvatarUtils::defaultDress(s);
+        dress.motion = s + motion;
+        LoadedAvatarScene::load(dress);
         App::motionSynchroEnabled = true;
     }
 
-    rt::Image drawFrame()
-    {
-        App::scene->tick();
-        App::scene->drawIfNeeded();
-        return App::scene->readFrame();
-    }
-
-    std::unique_ptr<rt::GlContext> context_;
-    rt::ManualClock clock_;
-    rt::Loop loop_{clock_};
     std::unique_ptr<MotionUtils> sync_;
 };
 
