@@ -1,4 +1,5 @@
-"""A face chosen in 2D face mode after a start, while the head model stands in for the hidden face plane."""
+"""A face chosen in 2D face mode after a start, while the head model stands in for the hidden face plane; then a
+hair download that fails, after which the next choice still works."""
 import json
 import os
 import sqlite3
@@ -15,6 +16,7 @@ def between(ctx):
         connection.commit()
     finally:
         connection.close()
+    ctx.server.fault("asset:*whair_0002*", "404", times=0)
     ctx.requests_before = len(ctx.server.state()["requests"])
 
 
@@ -32,3 +34,9 @@ def check(ctx):
     rows = ctx.record()
     assert rows[0]["facemode"] == 2, rows
     assert json.loads(rows[0]["saveDress"])["face"] == "wface_0003", rows
+    # The failed hair was asked for again a few times, then given up; the next hair went on and animates.
+    asked = [r for r in later if r.get("path", "").endswith("/whair_0002.m3d")]
+    assert 1 < len(asked) <= 4, asked
+    hair = ctx.json("hair-after-failure.json")
+    assert hair["bodys"]["hair"] == "whair_0003" and hair["inScene"]["hair"], hair["bodys"]
+    assert "whair_0002" not in hair["bodys"].values()
