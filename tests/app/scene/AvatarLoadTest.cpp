@@ -77,6 +77,19 @@ int textureWidth(rt::Node& part, const std::string& material)
 
 class AvatarLoadTest : public ::testing::Test {
 protected:
+    // Pumps, and steps over each retry's wait, until the idle motion's assembly ran.
+    bool assembledThroughRetries()
+    {
+        for (int retry = 0; retry < 4 && !assembled("wmocy_a000"); ++retry) {
+            if (!package_.pumpUntil([&] {
+                    return assembled("wmocy_a000") || package_.loop().nextTimerDue().has_value();
+                }))
+                return false;
+            package_.advance(1000);
+        }
+        return package_.pumpUntil([] { return assembled("wmocy_a000"); });
+    }
+
     AvatarPackage package_;
 };
 
@@ -340,13 +353,7 @@ TEST_F(AvatarLoadTest, AVariantPictureComesFromTheAssetServerWhenThePackageLacks
     rt::LogCapture log;
     LoadRun run(dress);
     // The shoe picture is nowhere: the server is asked again after each failure, then it is given up.
-    for (int retry = 0; retry < 4 && !assembled("wmocy_a000"); ++retry) {
-        ASSERT_TRUE(package_.pumpUntil([&] {
-            return assembled("wmocy_a000") || package_.loop().nextTimerDue().has_value();
-        }));
-        package_.advance(1000);
-    }
-    ASSERT_TRUE(package_.pumpUntil([] { return assembled("wmocy_a000"); })) << log.text();
+    ASSERT_TRUE(assembledThroughRetries()) << log.text();
     package_.advance(AvatarLoad::kEnterDelayMs);
     EXPECT_EQ(run.completes, 1);
     const auto asked = package_.server().requests();
@@ -387,13 +394,7 @@ TEST_F(AvatarLoadTest, AModelNobodyHasIsLeftOutAndTheFilesAfterItStillComeSoTheP
     dress.hair = "whair_0009";
     rt::LogCapture log;
     LoadRun run(dress);
-    for (int retry = 0; retry < 4 && !assembled("wmocy_a000"); ++retry) {
-        ASSERT_TRUE(package_.pumpUntil([&] {
-            return assembled("wmocy_a000") || package_.loop().nextTimerDue().has_value();
-        }));
-        package_.advance(1000);
-    }
-    ASSERT_TRUE(package_.pumpUntil([] { return assembled("wmocy_a000"); })) << log.text();
+    ASSERT_TRUE(assembledThroughRetries()) << log.text();
     package_.advance(AvatarLoad::kEnterDelayMs);
     EXPECT_EQ(run.completes, 1);
     const auto asked = package_.server().requests();
