@@ -5,6 +5,8 @@
 #include "app/ambrook/data/database/DataBaseOperator.h"
 #include "app/views/MainView.h"
 #include "app/views/UIMain.h"
+#include "app/views/caption/MyTextField.h"
+#include "app/views/caption/UITextEditor.h"
 #include "app/views/comp/PrograssLoading.h"
 #include "app/utils/Scene3DUtil.h"
 #include "app/views/guide/UIGuidePage.h"
@@ -12,7 +14,9 @@
 #include "app/views/shop/UIShopGrid.h"
 #include "app/views/shop/UIShopGridContainer.h"
 
+#include "runtime/display/MovieClip.h"
 #include "runtime/display/Stage.h"
+#include "runtime/display/TextField.h"
 #include "runtime/host/ScriptDriver.h"
 #include "runtime/scene3d/Camera.h"
 #include "runtime/scene3d/Material.h"
@@ -124,6 +128,28 @@ nlohmann::json shopProbe(UIMain* main)
     return j;
 }
 
+// The caption clip (its centre, size and turn on the main screen), its hint and the editor's field.
+nlohmann::json captionProbe(UIMain* main)
+{
+    if (!main)
+        return nullptr;
+    const MyTextField& c = *main->mtf;
+    nlohmann::json j = {{"text", c.text()},         {"x", c.x()},
+                        {"y", c.y()},               {"width", c.width()},
+                        {"height", c.height()},     {"scale", c.scaleX()},
+                        {"rotation", c.rotation()}, {"fill", hexColour(c.fillColor())},
+                        {"line", hexColour(c.lineColor())}, {"direct", UITextEditor::direct},
+                        {"hint", nullptr},          {"editor", nullptr}};
+    if (const auto* hint = dynamic_cast<const rt::MovieClip*>(main->getChildByName("txtGuide")))
+        j["hint"] = {{"frame", hint->currentFrame()}, {"x", hint->x()}, {"y", hint->y()}};
+    if (const UITextEditor* editor = main->shop().textEditor())
+        j["editor"] = {{"text", editor->input().text()},
+                       {"color", hexColour(editor->input().textColor())},
+                       {"fill", hexColour(UITextEditor::fillColor)},
+                       {"line", hexColour(UITextEditor::lineColor)}};
+    return j;
+}
+
 }  // namespace
 
 nlohmann::json recordProbe()
@@ -215,6 +241,7 @@ nlohmann::json appProbe()
     j["guidePage"] = onStage(guide) ? nlohmann::json(guide->page()) : nlohmann::json(nullptr);
     const auto main = MainView::uiMain();
     j["shop"] = shopProbe(main.get());
+    j["caption"] = captionProbe(main.get());
     const auto* root = App::stage ? dynamic_cast<const ToviraMobile*>(App::stage->getChildByName("ToviraMobile"))
                                   : nullptr;
     j["exitArmed"] = root ? nlohmann::json(root->exitArmed()) : nlohmann::json(nullptr);

@@ -4,6 +4,7 @@
 #include "app/views/UIMain.h"
 #include "app/views/UIStartPage.h"
 #include "app/views/comp/PrograssLoading.h"
+#include "app/views/caption/UITextEditor.h"
 #include "app/views/guide/UIGuidePage.h"
 
 #include "runtime/display/Stage.h"
@@ -182,6 +183,7 @@ void MainView::reset()
     takeOff(s.uiMain);
     takeOff(s.startPage);
     UIGuidePage::reset();
+    UITextEditor::reset();
     s = State{};
 }
 

@@ -10,6 +10,11 @@
 #include "app/ambrook/events/ParamEvent.h"
 #include "app/utils/MyMatrixUtils.h"
 #include "app/views/MainView.h"
+#include "app/views/caption/MyTextField.h"
+#include "app/views/caption/UITextColorGrids.h"
+#include "app/views/caption/UITextEditor.h"
+#include "app/views/caption/UITextEnterPanel.h"
+#include "app/views/comp/Theme.h"
 #include "app/views/comp/UIOptionBtn.h"
 #include "app/views/comp/UISexChange.h"
 #include "app/views/comp/UITouchArea.h"
@@ -18,12 +23,15 @@
 #include "app/views/shop/UIShopLabelContainer.h"
 
 #include "runtime/display/BitmapData.h"
+#include "runtime/display/GestureEvent.h"
+#include "runtime/display/MovieClip.h"
 #include "runtime/display/Stage.h"
 #include "runtime/media/Image.h"
 #include "runtime/scene3d/Scene.h"
 
 #include <glm/vec3.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -72,6 +80,8 @@ UIMain::UIMain()
     textSp = std::make_shared<rt::Sprite>();
     textSp->setName("textSp");
     addChild(textSp);
+    mtf = std::make_shared<MyTextField>("Font3", 0x000000, 0xFFFFFF, kCaptionSize);
+    textSp->addChild(mtf);
 
     sexToggle_ = std::make_shared<UISexChange>();
     sexToggle_->setName("sexToggle");
@@ -313,6 +323,11 @@ void UIMain::changeUI()
     shop_->changeUI();
     shop_->doDefaultType();
     deleteTxt();
+    const std::uint32_t fill = Theme::textColor();
+    mtf->setFillColor(fill);
+    mtf->setLineColor(0xFFFFFF);
+    UITextEditor::fillColor = fill;
+    UITextEditor::lineColor = 0xFFFFFF;
     const std::uint32_t page = pageColor();
     if (App::stage)
         App::stage->setColor(page);
@@ -345,7 +360,115 @@ void UIMain::exitLoginHandler()
 
 void UIMain::addTxt(const std::string& text)
 {
-    App::trace("UIMain.addTxt: the caption is not built yet; \"" + text + "\" is not shown");
+    auto keep = shared_from_this();
+    deleteTxt();
+    mtf->setText(text);
+    zoomValue_ = mtf->scaleX();
+    mtf->setX(GameView::game_width / 2);
+    mtf->setY(kCaptionTop + mtf->height());
+    if (captionInput_.empty()) {
+        captionInput_.emplace_back(mtf->on("mouseDown", [this](rt::Event&) { onCaptionPress(); }));
+        captionInput_.emplace_back(mtf->on("gestureZoom", [this](rt::Event& e) {
+            onCaptionZoom(static_cast<rt::GestureEvent&>(e).scaleX());
+        }));
+        captionInput_.emplace_back(mtf->on("gestureRotate", [this](rt::Event& e) {
+            mtf->setRotation(mtf->rotation() + static_cast<rt::GestureEvent&>(e).rotation());
+        }));
+    }
+    if (isFirstMtfAdded_ && !text.empty()) {
+        isFirstMtfAdded_ = false;
+        auto hint = Theme::symbol("TextGuide");
+        hint->setName("txtGuide");
+        // Read now: a user new to the app gets the other pair of frames.
+        const bool firstUse = recordFlag("firstUse");
+        hint->gotoAndStop(Theme::frame() + (firstUse ? 0 : 2));
+        hint->setMouseEnabled(false);
+        hint->setMouseChildren(false);
+        hint->setX(mtf->x());
+        hint->setY(mtf->y());
+        addChild(hint);
+    }
+    if (recordFlag("isGuide"))
+        MainView::showGuide(6);
+}
+
+void UIMain::deleteTxt()
+{
+    mtf->setText("");
+    removeTextGuide();
+}
+
+void UIMain::removeTextGuide()
+{
+    if (DisplayObject* hint = getChildByName("txtGuide"))
+        removeChild(hint);
+}
+
+void UIMain::changeTxtDirect()
+{
+    mtf->changeDirect();
+}
+
+void UIMain::changeTxtColor(int type)
+{
+    auto picker = std::make_shared<UITextColorGrids>();
+    addChild(picker);
+    std::weak_ptr<UIMain> weak = std::static_pointer_cast<UIMain>(shared_from_this());
+    // The listener lives as long as the picker, which goes away after its one choice.
+    picker->on("ColorSelected", [weak, type, raw = picker.get()](rt::Event&) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        const std::uint32_t rgb = raw->colorSelected();
+        if (type == 1) {
+            self->mtf->setFillColor(rgb);
+            self->shop_->setTextFillColor(rgb);
+        } else if (type == 2) {
+            self->mtf->setLineColor(rgb);
+            self->shop_->setTextLineColor(rgb);
+        }
+    });
+}
+
+void UIMain::showTxtEnter()
+{
+    auto panel = std::make_shared<UITextEnterPanel>(shop_->myWords);
+    std::weak_ptr<UIMain> weak = std::static_pointer_cast<UIMain>(shared_from_this());
+    const auto close = [weak](UITextEnterPanel* p) {
+        if (auto self = weak.lock(); self && p->parent() == self.get())
+            self->removeChild(p);
+    };
+    panel->on("txtOk", [weak, close, raw = panel.get()](rt::Event& e) {
+        const nlohmann::json& param = static_cast<ParamEvent&>(e).param();
+        const std::string text = param.value("str", "");
+        if (auto self = weak.lock())
+            self->shop_->setTextEditorText(text);
+        close(raw);
+    });
+    panel->on("txtCancel", [close, raw = panel.get()](rt::Event&) { close(raw); });
+    addChild(panel);
+}
+
+void UIMain::onCaptionPress()
+{
+    auto keep = shared_from_this();
+    removeTextGuide();
+    rt::Stage* stage = mtf->stage();
+    if (!stage)
+        return;
+    mtf->startDrag();
+    captionRelease_ = stage->on("mouseUp", [this](rt::Event&) {
+        captionRelease_.disconnect();
+        mtf->stopDrag();
+    });
+    shop_->showShop(UIShopLabelContainer::TEXT);
+}
+
+void UIMain::onCaptionZoom(double scaleChange)
+{
+    zoomValue_ = std::clamp(zoomValue_ * scaleChange, kMinZoom, kMaxZoom);
+    mtf->setScaleX(zoomValue_);
+    mtf->setScaleY(zoomValue_);
 }
 
 void UIMain::openPersonalCentre()
@@ -365,11 +488,6 @@ void UIMain::closePersonalCentre()
     personalBack_.disconnect();
     if (gone->parent() == this)
         removeChild(gone.get());
-}
-
-void UIMain::deleteTxt()
-{
-    App::trace("UIMain.deleteTxt: the caption is not built yet");
 }
 
 void UIMain::guideEnd()

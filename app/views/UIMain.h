@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace rt {
 class BitmapData;
@@ -17,6 +18,7 @@ struct Image;
 
 namespace tovira {
 
+class MyTextField;
 class UIOptionBtn;
 class UISexChange;
 class UIPersonalMain;
@@ -41,6 +43,14 @@ class UITouchArea;
 // "clicked" only when no tab was opened since the tap, so a tab opened in
 // between is never switched into delete mode.
 //
+// The caption: the one clip `mtf` in `textSp`, set by addTxt (the shop's
+// editor and a newly chosen motion's title), emptied by deleteTxt and the
+// re-theme. A press on it opens the text tab and drags it; a pinch zooms it
+// between 1 and 5 times, a turn rotates it. Its zoom, rotation, colours and
+// direction carry over to the next caption; nothing of it is stored. The
+// first caption of a run that is not empty shows the hint "txtGuide" until
+// the first press on the caption.
+//
 // A "Share" of the shop sends a snapshot of the next drawing of the 3D scene
 // with the caption over it to WeChat (0 a chat, 1 the timeline).
 //
@@ -64,8 +74,14 @@ public:
     UIMain();
     ~UIMain() override;
 
-    // The caption layer.
+    static constexpr double kCaptionTop = 10;
+    static constexpr double kMinZoom = 1;
+    static constexpr double kMaxZoom = 5;
+    static constexpr int kCaptionSize = 50;
+
+    // The caption layer and the caption clip in it.
     std::shared_ptr<rt::Sprite> textSp;
+    std::shared_ptr<MyTextField> mtf;
 
     // The shop's reset to the photo tab.
     void init();
@@ -83,10 +99,22 @@ public:
     void refrushPhotos();
     void refrushGiFBase();
     void exitLoginHandler();
+    // Shows the caption centred at the top, keeping its zoom and rotation;
+    // while the guide runs, its last page follows.
     void addTxt(const std::string& text);
+    // Empties the caption and takes its hint away; place, zoom, rotation,
+    // colours and direction stay.
+    void deleteTxt();
+    // The colour picker for the caption's fill (1) or outline (2).
+    void changeTxtColor(int type);
+    // Lays the caption out again for UITextEditor::direct.
+    void changeTxtDirect();
+    // The entry panel over the main screen, opened with the shop's myWords.
+    void showTxtEnter();
+    double zoomValue() const { return zoomValue_; }
+    bool isFirstMtfAdded() const { return isFirstMtfAdded_; }
     // The personal centre over the main screen, while it is open.
     UIPersonalMain* personalCentre() const { return personal_.get(); }
-    void deleteTxt();
     // Raised for the guide when it ends.
     void guideEnd();
 
@@ -128,6 +156,9 @@ private:
     void onGuideTap();
     void onGuideSkip();
     void showGuideControls(bool visible);
+    void onCaptionPress();
+    void onCaptionZoom(double scaleChange);
+    void removeTextGuide();
 
     std::shared_ptr<UITouchArea> touchArea_;
     std::shared_ptr<UISexChange> sexToggle_;
@@ -143,6 +174,10 @@ private:
     std::optional<std::uint64_t> deleteTapOpening_;
     int shareTarget_ = 0;
     rt::ScopedConnection shareDrawn_;
+    bool isFirstMtfAdded_ = true;
+    double zoomValue_ = kMinZoom;
+    std::vector<rt::ScopedConnection> captionInput_;
+    rt::ScopedConnection captionRelease_;
     std::vector<rt::ScopedConnection> listening_;
 };
 

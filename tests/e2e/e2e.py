@@ -10,6 +10,7 @@ import json
 import os
 import sqlite3
 import struct
+import subprocess
 import urllib.request
 import zlib
 
@@ -131,6 +132,19 @@ class Context:
             return [dict(row) for row in connection.execute("SELECT * FROM Record ORDER BY Id")]
         finally:
             connection.close()
+
+    def gif(self, path, frames=()):
+        """Decodes a GIF with the build's checker (giflib): its info.json as a dict, plus "frame": a
+        function from a frame index to the Png of the composited canvas (only `frames`, or all)."""
+        # The artefacts folder is build/test-artifacts/NAME.
+        build = os.path.dirname(os.path.dirname(self.out))
+        where = self.path("gif-" + os.path.basename(path))
+        tool = os.path.join(build, "tests", "e2e", "e2e_gif_frames")
+        subprocess.run([tool, path, where] + [str(f) for f in frames], check=True, timeout=120)
+        with open(os.path.join(where, "info.json"), encoding="utf-8") as f:
+            info = json.load(f)
+        info["frame"] = lambda i: Png(os.path.join(where, "f%03d.png" % i))
+        return info
 
     def outbox(self, folder="outbox"):
         """What the app handed to the messenger: the files of the first folder named `folder` under the

@@ -12,6 +12,7 @@
 #include "app/vo/RoleVO.h"
 #include "app/vo/MotionVO.h"
 #include "app/views/UIMain.h"
+#include "app/views/caption/UITextEditor.h"
 #include "app/views/shop/UIShareIconContainer.h"
 #include "app/views/shop/UIShopGridContainer.h"
 #include "app/views/shop/UIShopLabelContainer.h"
@@ -118,6 +119,8 @@ void UIShop::clearGrids()
     shareTap_.disconnect();
     grid_.reset();
     share_.reset();
+    editorEvents_.clear();
+    editor_.reset();
     for (int i = content_->numChildren() - 1; i >= 0; --i)
         content_->removeChildAt(i);
 }
@@ -139,7 +142,7 @@ void UIShop::open(int code)
         openPhotoTab();
         break;
     case UIShopLabelContainer::TEXT:
-        App::trace("UIShop: the caption editor is not built yet; the text tab shows no content");
+        openTextEditor();
         App::bodyRotationEnabled = false;
         raise("motionMode");
         break;
@@ -280,6 +283,46 @@ void UIShop::cameraToMotion()
         return;
     if (rt::Node* cam = it->second->find("cam_1"))
         App::scene->camera()->copyTransformFrom(*cam, rt::Space::World);
+}
+
+void UIShop::openTextEditor()
+{
+    editor_ = std::make_shared<UITextEditor>(myWords);
+    editor_->setX((GameView::game_width - editor_->width()) / 2);
+    content_->addChild(editor_);
+    editorEvents_.emplace_back(editor_->on("txtChange", [this](rt::Event& e) {
+        auto keep = shared_from_this();
+        myWords = static_cast<ParamEvent&>(e).param().value("text", "");
+        if (auto main = MainView::uiMain())
+            main->addTxt(myWords);
+    }));
+    editorEvents_.emplace_back(editor_->on("txtDelete", [this](rt::Event&) {
+        if (auto main = MainView::uiMain())
+            main->deleteTxt();
+        myWords.clear();
+    }));
+    editorEvents_.emplace_back(editor_->on("txtDirectChanged", [](rt::Event&) {
+        if (auto main = MainView::uiMain())
+            main->changeTxtDirect();
+    }));
+}
+
+void UIShop::setTextEditorText(const std::string& text)
+{
+    if (editor_)
+        editor_->setTxt(text);
+}
+
+void UIShop::setTextFillColor(std::uint32_t rgb)
+{
+    if (editor_)
+        editor_->setFillColor(rgb);
+}
+
+void UIShop::setTextLineColor(std::uint32_t rgb)
+{
+    if (editor_)
+        editor_->setLineColor(rgb);
 }
 
 void UIShop::openPhotoTab()

@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace rt {
 class MovieClip;
@@ -21,6 +22,7 @@ class PHPComm;
 class UIShareIconContainer;
 class UIShopGridContainer;
 class UIShopLabelContainer;
+class UITextEditor;
 
 // The dress-up shop along the bottom of the main screen: the panel
 // `UIShopPanel`, the tab strip on top, under it the content area
@@ -71,6 +73,10 @@ public:
     void openToviraDeleteMode();
     // Removes every child of the content area, the last first.
     void clearGrids();
+    // To the caption editor while it is the shown content; otherwise nothing.
+    void setTextEditorText(const std::string& text);
+    void setTextFillColor(std::uint32_t rgb);
+    void setTextLineColor(std::uint32_t rgb);
 
     // List requests sent and not answered yet (a request without an answer stays).
     std::size_t requestsInFlight() const { return requests_.size(); }
@@ -79,6 +85,8 @@ public:
 
     // The catalogue strip shown, null on other tabs.
     UIShopGridContainer* grid() const { return grid_.get(); }
+    // The caption editor shown, null on other tabs.
+    UITextEditor* textEditor() const { return editor_.get(); }
 
     // The index of the item the worn dress pre-selects (the last that
     // matches, -1 for none) and whether the list holds the worn motion.
@@ -104,6 +112,7 @@ private:
     void openPhotoTab();
     void openCatalogue(int code);
     void openGifTab();
+    void openTextEditor();
     void raise(const char* type);
     void send(std::shared_ptr<PHPComm> comm, int code, void (UIShop::*answer)(const nlohmann::json& data));
     void onPhotoList(const nlohmann::json& data);
@@ -121,6 +130,8 @@ private:
     std::list<std::shared_ptr<Request>> requests_;
     std::shared_ptr<UIShopGridContainer> grid_;
     std::shared_ptr<UIShareIconContainer> share_;
+    std::shared_ptr<UITextEditor> editor_;
+    std::vector<rt::ScopedConnection> editorEvents_;
     rt::ScopedConnection gridTap_;
     rt::ScopedConnection shareTap_;
     rt::ScopedConnection tabTap_;
