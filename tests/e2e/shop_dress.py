@@ -64,6 +64,7 @@ def check(ctx):
     assert worn["hair"] == "whair_0002", worn
     assert "jdk:(1) replaceModel:whair_0002,ha" in ctx.stderr, ctx.stderr[-4000:]
     assert any(p == "/assets/w/model/whair_0002.m3d" for p in assets), assets
+    assert near(ctx.png("hair-loading.png").pixel(40, 400), (100, 86, 93), 8), "the overlay dims the screen"
     saved = dress(ctx.json("hair-record.json"))
     assert saved == {"hair": "whair_0002", "face": "wface_0001", "suit": "wsuit_0000", "shoe": "wshoe_0000",
                      "yifu": "0", "kuzi": "0", "glasses": "wglasses_0000", "motion": "wmocy_000",
@@ -113,6 +114,7 @@ def check(ctx):
         "wyifu_wyifuT01_0002", "wkuzi_0000", "0", "wshoe_0001"), last
     assert last["glasses"] == "wglasses_0000" and "bg" not in last, last
     assert last["sex"] == "w" and last["realFace"] == "", last
-    # The photo tab the main screen opened on was the only list asked for.
+    # The photo tab the main screen opened on was the only list asked for: catalogue tabs ask the app server nothing.
     lists = [r for r in requests if r.get("command") in ("onSelectPhotoShow", "onSelectMakes")]
     assert [r["command"] for r in lists] == ["onSelectPhotoShow"], lists
+    assert [r["command"] for r in commands] == ["getUid", "onSelectPhotoShow"], [r["command"] for r in commands]
