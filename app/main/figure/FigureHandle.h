@@ -23,6 +23,9 @@ class SuitHandle;
 //   "g_" -> BackgroundHandle; "mo" -> MotionHandle; anything else is ignored.
 // An argument without a comma, a code shorter than five characters, or a
 // folder or code that is not one plain path name is ignored with a trace.
+// A face re-cut onto the shown plane leaves the worn face code as it was, so a
+// later stored face or photo is cut with that code's mask again: the worn
+// code names the head model, which the face creation relies on.
 // replaceModel itself does not refuse choices while an avatar load runs: the
 // photo flow's return sends the idle motion through it at that time, so the
 // shop's catalogue taps check App::motionSynchroEnabled themselves.
