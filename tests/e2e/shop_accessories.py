@@ -1,4 +1,5 @@
 """Glasses, a background and a motion chosen in the shop, on and off again."""
+import json
 
 SCREEN = "640x960"
 
@@ -22,6 +23,11 @@ def check(ctx):
     worn = ctx.json("motion-on.json")
     assert worn["motionNow"] == "wmocy_b001" and worn["companions"] == ["wmocy_b001_v"], worn
     assert worn["bodyRotationEnabled"] is False and worn["isInMotion"] is True, worn
+    # Its two files came from the asset server, the motion first; the saved dress keeps the idle motion's code.
+    motion_gets = [r["path"] for r in state["requests"] if "wmocy_b001" in r.get("path", "")]
+    assert motion_gets == ["/assets/w/motion/wmocy_b001.m3d", "/assets/w/motion/wmocy_b001_v.m3d"], motion_gets
+    saved = json.loads(ctx.record()[0]["saveDress"])
+    assert saved["motion"] == "wmocy_000" and "bg" not in saved and saved["glasses"] == "wglasses_0000", saved
     back = ctx.json("motion-off.json")
     assert back["bodyRotationEnabled"] is True and back["isInMotion"] is False, back
     assert back["motionNow"] == "wmocy_a000", back["motionNow"]
