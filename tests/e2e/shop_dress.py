@@ -65,6 +65,7 @@ def check(ctx):
     assert "jdk:(1) replaceModel:whair_0002,ha" in ctx.stderr, ctx.stderr[-4000:]
     assert any(p == "/assets/w/model/whair_0002.m3d" for p in assets), assets
     assert near(ctx.png("hair-loading.png").pixel(40, 400), (100, 86, 93), 8), "the overlay dims the screen"
+    assert not [p for p in assets if "whair_0001" in p], "the first hair is packaged and cached"
     saved = dress(ctx.json("hair-record.json"))
     assert saved == {"hair": "whair_0002", "face": "wface_0001", "suit": "wsuit_0000", "shoe": "wshoe_0000",
                      "yifu": "0", "kuzi": "0", "glasses": "wglasses_0000", "motion": "wmocy_000",
