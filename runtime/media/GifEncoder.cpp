@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -21,10 +22,15 @@ namespace rt {
 namespace {
 
 // The encoder's helpers: made on first use, kept for the process. run() hands
-// tasks out through an atomic counter to the caller and up to threads - 1
-// workers, and returns when every task is done.
+// tasks out to the caller and up to threads - 1 workers, and returns when every
+// task is done. A worker that wakes late (a loaded machine) finds the tasks
+// taken and never holds the caller up: tasks are claimed through one counter
+// that carries the run's generation, so a claim can only succeed while its
+// run is still waiting for that task.
 class WorkPool {
 public:
+    using Task = std::function<void(int task, int slot)>;
+
     static WorkPool& shared()
     {
         static WorkPool pool;
@@ -32,9 +38,10 @@ public:
     }
 
     int maxThreads() const { return int(workers_.size()) + 1; }
-    int defaultThreads() const { return maxThreads(); }
 
-    void run(int threads, int count, const std::function<void(int task, int slot)>& fn)
+    // Slots are 0 (the caller) to threads - 1, one thread each, so per-slot
+    // scratch needs no lock.
+    void run(int threads, int count, const Task& fn)
     {
         if (count <= 0)
             return;
@@ -44,20 +51,21 @@ public:
                 fn(t, 0);
             return;
         }
+        std::uint32_t generation = 0;
         {
             std::lock_guard lock(mutex_);
+            generation = ++generation_;
             fn_ = &fn;
             count_ = count;
-            next_.store(0);
             helpers_ = helpers;
-            busy_ = helpers;
+            remaining_.store(count);
             failure_ = nullptr;
-            ++generation_;
+            claim_.store(std::uint64_t(generation) << 32);
         }
         wake_.notify_all();
-        drain(0);
+        drain(generation, fn, count, 0);
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return busy_ == 0; });
+        done_.wait(lock, [&] { return remaining_.load() == 0; });
         fn_ = nullptr;
         if (failure_)
             std::rethrow_exception(std::exchange(failure_, nullptr));
@@ -83,48 +91,58 @@ private:
             t.join();
     }
 
-    void drain(int slot)
+    void drain(std::uint32_t generation, const Task& fn, int count, int slot)
     {
-        try {
-            for (int t = next_.fetch_add(1); t < count_; t = next_.fetch_add(1))
-                (*fn_)(t, slot);
-        } catch (...) {
-            std::lock_guard lock(mutex_);
-            if (!failure_)
-                failure_ = std::current_exception();
-            next_.store(count_);
+        while (true) {
+            std::uint64_t claim = claim_.load();
+            do {
+                if (std::uint32_t(claim >> 32) != generation || int(std::uint32_t(claim)) >= count)
+                    return;
+            } while (!claim_.compare_exchange_weak(claim, claim + 1));
+            try {
+                fn(int(std::uint32_t(claim)), slot);
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                if (!failure_)
+                    failure_ = std::current_exception();
+            }
+            if (remaining_.fetch_sub(1) == 1) {
+                std::lock_guard lock(mutex_);
+                done_.notify_all();
+            }
         }
     }
 
     void work(int index)
     {
-        std::uint64_t seen = 0;
+        std::uint32_t seen = 0;
         while (true) {
+            const Task* fn = nullptr;
+            int count = 0;
             {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
                 if (stop_)
                     return;
                 seen = generation_;
-                if (index >= helpers_)
+                if (index >= helpers_ || !fn_)
                     continue;
+                fn = fn_;
+                count = count_;
             }
-            drain(index + 1);
-            std::lock_guard lock(mutex_);
-            if (--busy_ == 0)
-                done_.notify_all();
+            drain(seen, *fn, count, index + 1);
         }
     }
 
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    const std::function<void(int, int)>* fn_ = nullptr;
+    const Task* fn_ = nullptr;
     int count_ = 0;
-    std::atomic<int> next_{0};
     int helpers_ = 0;
-    int busy_ = 0;
-    std::uint64_t generation_ = 0;
+    std::uint32_t generation_ = 0;
+    std::atomic<std::uint64_t> claim_{0};
+    std::atomic<int> remaining_{0};
     bool stop_ = false;
     std::exception_ptr failure_;
 };
@@ -151,11 +169,7 @@ struct YccTables {
     }
 };
 
-const YccTables& tables()
-{
-    static const YccTables t;
-    return t;
-}
+const YccTables kYcc;
 
 constexpr int kFixedMax = 65535;
 
@@ -167,7 +181,7 @@ inline int clampFixed(int v) { return v < 0 ? 0 : (v > kFixedMax ? kFixedMax : v
 
 inline Ycc toYcc(std::uint32_t rgb)
 {
-    const YccTables& t = tables();
+    const YccTables& t = kYcc;
     const unsigned r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
     return {clampFixed(t.yr[r] + t.yg[g] + t.yb[b]), clampFixed(32768 + t.cbr[r] + t.cbg[g] + t.cbb[b]),
             clampFixed(32768 + t.crr[r] + t.crg[g] + t.crb[b])};
@@ -214,7 +228,8 @@ class ColourCounts {
 public:
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
 
-    explicit ColourCounts(int log2Slots) : mask_((1u << log2Slots) - 1), keys_(mask_ + 1, kEmpty), counts_(mask_ + 1, 0)
+    explicit ColourCounts(int log2Slots)
+        : mask_((1u << log2Slots) - 1), shift_(32 - log2Slots), keys_(mask_ + 1, kEmpty), counts_(mask_ + 1, 0)
     {
     }
 
@@ -240,6 +255,17 @@ public:
         }
     }
 
+    // Adds count to the colour, doubling the table when it is full.
+    void addGrowing(std::uint32_t rgb, std::uint64_t count)
+    {
+        if (add(rgb, count))
+            return;
+        ColourCounts bigger(std::countr_zero(mask_ + 1) + 1);
+        forEach([&](std::uint32_t key, std::uint64_t n) { bigger.add(key, n); });
+        bigger.add(rgb, count);
+        *this = std::move(bigger);
+    }
+
     int find(std::uint32_t rgb) const
     {
         std::uint32_t h = hash(rgb);
@@ -262,9 +288,11 @@ public:
     }
 
 private:
-    std::uint32_t hash(std::uint32_t rgb) const { return ((rgb * 2654435761u) >> 7) & mask_; }
+    // The product's top bits: neighbouring colours land far apart.
+    std::uint32_t hash(std::uint32_t rgb) const { return (rgb * 2654435761u) >> shift_; }
 
     std::uint32_t mask_;
+    int shift_;
     std::vector<std::uint32_t> keys_;
     std::vector<std::uint64_t> counts_;
     std::size_t size_ = 0;
@@ -456,93 +484,117 @@ std::uint32_t toRgb(const Entry& e)
     return (channel(y + 1.402 * cr) << 16) | (channel(y - 0.344136 * cb - 0.714136 * cr) << 8) | channel(y + 1.772 * cb);
 }
 
-struct BitWriter {
-    std::vector<std::uint8_t>& out;
-    std::uint64_t acc = 0;
-    int bits = 0;
-
-    void put(std::uint32_t code, int width)
+// GIF's variable-width LZW over 8-bit indices: codes of 9 to 12 bits, a clear
+// code first and whenever the table is full. The dictionary is an open
+// addressing table of (prefix * 256 + byte) << 12 | code in 32 bits; a prefix of
+// 4095 is never stored (its code would be the 4097th), so all ones marks a
+// free slot.
+class LzwWriter {
+public:
+    // Appends the code stream of `count` indices to out (no sub-blocks).
+    void encode(const std::uint8_t* in, std::size_t count, std::vector<std::uint8_t>& out)
     {
-        acc |= std::uint64_t(code) << bits;
-        bits += width;
-        while (bits >= 8) {
-            out.push_back(std::uint8_t(acc));
+        constexpr std::uint32_t kClear = 256, kEnd = 257, kFirst = 258, kMax = 4096;
+        // At most 12 bits a code and a code per index, plus the clears and the end.
+        const std::size_t base = out.size();
+        out.resize(base + count * 3 / 2 + count / 2048 * 2 + 16);
+        std::uint8_t* w = out.data() + base;
+        std::uint64_t acc = 0;
+        int bits = 0;
+        auto put = [&](std::uint32_t code, int width) {
+            acc |= std::uint64_t(code) << bits;
+            bits += width;
+            if (bits >= 32) {
+                w[0] = std::uint8_t(acc);
+                w[1] = std::uint8_t(acc >> 8);
+                w[2] = std::uint8_t(acc >> 16);
+                w[3] = std::uint8_t(acc >> 24);
+                w += 4;
+                acc >>= 32;
+                bits -= 32;
+            }
+        };
+        // Locals, not members: the byte stores below may alias anything, and
+        // the compiler would reload every member after each of them.
+        std::uint32_t* const table = table_.data();
+        std::uint16_t* const same = same_.data();
+        clearTable();
+        int width = 9;
+        std::uint32_t code = kFirst;
+        put(kClear, width);
+        if (count > 0) {
+            std::uint32_t prefix = in[0];
+            std::uint32_t before = prefix;
+            for (std::size_t i = 1; i < count; ++i) {
+                const std::uint32_t k = in[i];
+                // A run (k repeats the string's last index) is looked up
+                // directly: runs are most of a frame's box.
+                const bool run = k == before;
+                before = k;
+                std::uint32_t key = 0, h = 0;
+                if (run) {
+                    if (const std::uint32_t next = same[prefix]) {
+                        prefix = next;
+                        continue;
+                    }
+                } else {
+                    key = (prefix << 8) | k;
+                    h = (key * 2654435761u) >> (32 - kLog2Slots);
+                    std::uint32_t slot;
+                    while ((slot = table[h]) != kFree) {
+                        if ((slot >> 12) == key)
+                            break;
+                        h = (h + 1) & (kSlots - 1);
+                    }
+                    if (slot != kFree) {
+                        prefix = slot & 0xFFF;
+                        continue;
+                    }
+                }
+                put(prefix, width);
+                if (code == kMax) {
+                    put(kClear, width);
+                    clearTable();
+                    width = 9;
+                    code = kFirst;
+                } else {
+                    if (code >= (1u << width) && width < 12)
+                        ++width;
+                    if (run)
+                        same[prefix] = std::uint16_t(code++);
+                    else
+                        table[h] = (key << 12) | code++;
+                }
+                prefix = k;
+            }
+            put(prefix, width);
+            if (code >= (1u << width) && width < 12)
+                ++width;
+        }
+        put(kEnd, width);
+        while (bits > 0) {
+            *w++ = std::uint8_t(acc);
             acc >>= 8;
             bits -= 8;
         }
-    }
-    void flush()
-    {
-        if (bits > 0)
-            out.push_back(std::uint8_t(acc));
-        acc = 0;
-        bits = 0;
-    }
-};
-
-// GIF's variable-width LZW over 8-bit indices: codes of 9 to 12 bits, a clear
-// code first and whenever the table is full. The dictionary is keyed on
-// prefix * 256 + byte; a generation stamp makes a clear cost nothing.
-class LzwWriter {
-public:
-    template <class Next>
-    void encode(std::size_t count, Next&& next, std::vector<std::uint8_t>& out)
-    {
-        constexpr std::uint32_t kClear = 256, kEnd = 257, kFirst = 258, kMax = 4096;
-        BitWriter w{out};
-        ++generation_;
-        int width = 9;
-        std::uint32_t code = kFirst;
-        w.put(kClear, width);
-        if (count == 0) {
-            w.put(kEnd, width);
-            w.flush();
-            return;
-        }
-        std::uint32_t prefix = next();
-        for (std::size_t i = 1; i < count; ++i) {
-            const std::uint32_t k = next();
-            const std::uint32_t key = (prefix << 8) | k;
-            const std::uint64_t stamped = (std::uint64_t(generation_) << 32) | key;
-            std::uint32_t h = (key * 2654435761u) >> (32 - kLog2Slots);
-            bool found = false;
-            while ((keys_[h] >> 32) == generation_) {
-                if (keys_[h] == stamped) {
-                    prefix = codes_[h];
-                    found = true;
-                    break;
-                }
-                h = (h + 1) & (kSlots - 1);
-            }
-            if (found)
-                continue;
-            w.put(prefix, width);
-            if (code == kMax) {
-                w.put(kClear, width);
-                ++generation_;
-                width = 9;
-                code = kFirst;
-            } else {
-                if (code >= (1u << width) && width < 12)
-                    ++width;
-                keys_[h] = stamped;
-                codes_[h] = std::uint16_t(code++);
-            }
-            prefix = k;
-        }
-        w.put(prefix, width);
-        if (code >= (1u << width) && width < 12)
-            ++width;
-        w.put(kEnd, width);
-        w.flush();
+        out.resize(std::size_t(w - out.data()));
     }
 
 private:
     static constexpr int kLog2Slots = 13;
     static constexpr std::uint32_t kSlots = 1u << kLog2Slots;
-    std::vector<std::uint64_t> keys_ = std::vector<std::uint64_t>(kSlots, 0);
-    std::vector<std::uint16_t> codes_ = std::vector<std::uint16_t>(kSlots, 0);
-    std::uint32_t generation_ = 0;
+    static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+
+    void clearTable()
+    {
+        std::fill(table_.begin(), table_.end(), kFree);
+        std::fill(same_.begin(), same_.end(), 0);
+    }
+
+    std::vector<std::uint32_t> table_ = std::vector<std::uint32_t>(kSlots, kFree);
+    // The code of a string followed by its own last index, by the string's
+    // code; 0 for none (no such string has a code below 258).
+    std::vector<std::uint16_t> same_ = std::vector<std::uint16_t>(4096, 0);
 };
 
 void put16(std::vector<std::uint8_t>& out, int v)
@@ -557,13 +609,26 @@ struct FrameCode {
     std::vector<std::uint8_t> lzw;
 };
 
+// A pixel that differs from the frame before: its place in the frame and its
+// colour (0x00RRGGBB).
+struct Change {
+    std::uint32_t at;
+    std::uint32_t rgb;
+};
+
 }  // namespace
 
+// The frames are kept as the first frame in full and, for every later frame,
+// the pixels that differ from the frame before in position order: in a loop
+// that mostly stands still this is a few percent of the pixels, and every later
+// stage works from it without reading the frames again.
 struct GifEncoder::Impl {
     Options options;
     int width = 0, height = 0;
     int repeat = 0;
-    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, frame after frame
+    std::vector<std::uint32_t> first;  // frame 0, 0x00RRGGBB
+    std::vector<std::uint32_t> last;   // the latest frame
+    std::vector<std::vector<Change>> changes;  // per frame; empty for frame 0
     std::vector<int> delays;
 
     std::vector<std::uint8_t> encode();
@@ -592,7 +657,8 @@ void GifEncoder::addFrame(const std::uint32_t* argb, int width, int height, std:
 {
     Impl& d = *impl_;
     if (d.delays.empty()) {
-        if (width <= 0 || height <= 0 || width > 65535 || height > 65535) {
+        if (width <= 0 || height <= 0 || width > 65535 || height > 65535 ||
+            std::uint64_t(width) * std::uint64_t(height) >= (std::uint64_t(1) << 32)) {
             Log::write("GifEncoder::addFrame(): a first frame of " + std::to_string(width) + " x " + std::to_string(height) +
                        " cannot start a GIF; frame dropped");
             return;
@@ -605,15 +671,56 @@ void GifEncoder::addFrame(const std::uint32_t* argb, int width, int height, std:
                    "; drawn at the top-left and clipped");
     }
     const std::size_t area = std::size_t(d.width) * std::size_t(d.height);
-    const std::size_t base = d.pixels.size();
-    d.pixels.resize(base + area, 0);
     const int rows = std::min(height, d.height), cols = std::min(width, d.width);
-    for (int y = 0; y < rows; ++y) {
-        const auto* src = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(argb) + y * strideBytes);
-        std::uint32_t* dst = d.pixels.data() + base + std::size_t(y) * std::size_t(d.width);
-        for (int x = 0; x < cols; ++x)
-            dst[x] = src[x] & 0x00FFFFFFu;
+    constexpr std::uint32_t kRgb = 0x00FFFFFFu;
+    if (d.delays.empty()) {
+        d.first.assign(area, 0);
+        for (int y = 0; y < rows; ++y) {
+            const auto* src = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(argb) + y * strideBytes);
+            std::uint32_t* dst = d.first.data() + std::size_t(y) * std::size_t(d.width);
+            for (int x = 0; x < cols; ++x)
+                dst[x] = src[x] & kRgb;
+        }
+        d.last = d.first;
+        d.changes.assign(1, {});
+        d.delays.push_back(std::clamp(delayCs, 0, 65535));
+        return;
     }
+    std::vector<Change> found;
+    found.reserve(d.changes.back().size() + d.changes.back().size() / 4 + 64);
+    for (int y = 0; y < d.height; ++y) {
+        std::uint32_t* prev = d.last.data() + std::size_t(y) * std::size_t(d.width);
+        const std::uint32_t at = std::uint32_t(std::size_t(y) * std::size_t(d.width));
+        const int inside = y < rows ? cols : 0;  // the rest of the frame is black
+        const auto* src = inside ? reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(argb) +
+                                                                          std::size_t(y) * strideBytes)
+                                 : nullptr;
+        // Most of a row stands still: eight pixels are compared at once, and
+        // only a group that differs is looked at one by one.
+        int x = 0;
+        for (; x + 8 <= inside; x += 8) {
+            std::uint32_t any = 0;
+            for (int j = 0; j < 8; ++j)
+                any |= (src[x + j] & kRgb) ^ prev[x + j];
+            if (any == 0)
+                continue;
+            for (int j = x; j < x + 8; ++j) {
+                const std::uint32_t rgb = src[j] & kRgb;
+                if (rgb != prev[j]) {
+                    prev[j] = rgb;
+                    found.push_back({at + std::uint32_t(j), rgb});
+                }
+            }
+        }
+        for (; x < d.width; ++x) {
+            const std::uint32_t rgb = x < inside ? src[x] & kRgb : 0;
+            if (rgb != prev[x]) {
+                prev[x] = rgb;
+                found.push_back({at + std::uint32_t(x), rgb});
+            }
+        }
+    }
+    d.changes.push_back(std::move(found));
     d.delays.push_back(std::clamp(delayCs, 0, 65535));
 }
 
@@ -622,7 +729,9 @@ std::vector<std::uint8_t> GifEncoder::finish()
     std::vector<std::uint8_t> out;
     if (!impl_->delays.empty())
         out = impl_->encode();
-    impl_->pixels = {};
+    impl_->first = {};
+    impl_->last = {};
+    impl_->changes = {};
     impl_->delays.clear();
     impl_->width = impl_->height = 0;
     return out;
@@ -631,7 +740,7 @@ std::vector<std::uint8_t> GifEncoder::finish()
 std::vector<std::uint8_t> GifEncoder::Impl::encode()
 {
     WorkPool& pool = WorkPool::shared();
-    const int threads = options.threads > 0 ? options.threads : pool.defaultThreads();
+    const int threads = options.threads > 0 ? options.threads : pool.maxThreads();
     const int slots = std::max(1, std::min(threads, pool.maxThreads()));
     const int frames = int(delays.size());
     const std::size_t area = std::size_t(width) * std::size_t(height);
@@ -639,16 +748,25 @@ std::vector<std::uint8_t> GifEncoder::Impl::encode()
     // Index 255 is kept for "unchanged" in the frames after the first.
     const int capacity = animated ? 255 : 256;
     const double w = options.chromaWeight;
+    last = {};
 
     // Work is cut into bands of rows; each band walks through the frames in
-    // order, so a pixel that stays the same from frame to frame costs one
-    // comparison. Bands, not threads, decide every intermediate result.
+    // order. Bands, not threads, decide every intermediate result.
     const int bandRows = std::max(1, int(4096 / std::max(1, width)));
     const int bands = (height + bandRows - 1) / bandRows;
     auto bandSpan = [&](int band) {
-        const std::size_t first = std::size_t(band) * std::size_t(bandRows) * std::size_t(width);
-        const std::size_t last = std::min(area, first + std::size_t(bandRows) * std::size_t(width));
-        return std::pair{first, last};
+        const std::size_t from = std::size_t(band) * std::size_t(bandRows) * std::size_t(width);
+        const std::size_t to = std::min(area, from + std::size_t(bandRows) * std::size_t(width));
+        return std::pair{from, to};
+    };
+    // A band's changes in frame f: the band's part of the frame's list.
+    auto bandChanges = [&](int band, int f) {
+        const std::vector<Change>& list = changes[std::size_t(f)];
+        const auto [from, to] = bandSpan(band);
+        auto byPlace = [](const Change& c, std::size_t at) { return c.at < at; };
+        const Change* begin = std::lower_bound(list.data(), list.data() + list.size(), from, byPlace);
+        const Change* end = std::lower_bound(begin, list.data() + list.size(), to, byPlace);
+        return std::pair{begin, end};
     };
 
     // 1. Histogram of every pixel of every frame, each counted once per frame
@@ -661,8 +779,10 @@ std::vector<std::uint8_t> GifEncoder::Impl::encode()
         ColourCounts still = ColourCounts(12);
         std::vector<std::pair<std::uint32_t, std::uint64_t>> spill;  // still colours the table had no room for
     };
+    // The short-lived colours are counted exactly first and put on the grid
+    // once per colour: a loop has far fewer colours than changes.
     struct SlotStats {
-        std::vector<Moments> grid = std::vector<Moments>(kCells);
+        ColourCounts counts = ColourCounts(13);
         ColourCounts distinct = ColourCounts(10);
         bool many = false;
     };
@@ -671,9 +791,8 @@ std::vector<std::uint8_t> GifEncoder::Impl::encode()
     pool.run(slots, bands, [&](int band, int slot) {
         SlotStats& s = stats[std::size_t(slot)];
         BandStats& b = bandStats[std::size_t(band)];
-        const auto [first, last] = bandSpan(band);
-        const std::size_t n = last - first;
-        std::vector<std::uint32_t> runs(n, 0);
+        const auto [from, to] = bandSpan(band);
+        const std::size_t n = to - from;
         auto flush = [&](std::uint32_t rgb, std::uint64_t count) {
             if (!s.many && (!s.distinct.add(rgb, count) || s.distinct.size() > std::size_t(capacity)))
                 s.many = true;
@@ -682,35 +801,31 @@ std::vector<std::uint8_t> GifEncoder::Impl::encode()
                     b.spill.push_back({rgb, count});
                 return;
             }
-            const Ycc c = toYcc(rgb);
-            s.grid[std::size_t(cellOf(c))].add(c, count);
+            s.counts.addGrowing(rgb, count);
         };
-        for (int f = 0; f < frames; ++f) {
-            const std::uint32_t* cur = pixels.data() + std::size_t(f) * area + first;
-            if (f == 0) {
-                std::fill(runs.begin(), runs.end(), 1u);
-                continue;
-            }
-            const std::uint32_t* prev = cur - area;
-            for (std::size_t i = 0; i < n; ++i) {
-                if (cur[i] == prev[i]) {
-                    ++runs[i];
-                } else {
-                    flush(prev[i], runs[i]);
-                    runs[i] = 1;
-                }
+        // The colour each pixel shows now, and the frame since which it shows it.
+        std::vector<std::uint32_t> colour(first.begin() + std::ptrdiff_t(from), first.begin() + std::ptrdiff_t(to));
+        std::vector<std::uint32_t> since(n, 0);
+        for (int f = 1; f < frames; ++f) {
+            const auto [begin, end] = bandChanges(band, f);
+            for (const Change* c = begin; c != end; ++c) {
+                const std::size_t i = c->at - from;
+                flush(colour[i], std::uint64_t(f) - since[i]);
+                colour[i] = c->rgb;
+                since[i] = std::uint32_t(f);
             }
         }
-        const std::uint32_t* tail = pixels.data() + std::size_t(frames - 1) * area + first;
         for (std::size_t i = 0; i < n; ++i)
-            flush(tail[i], runs[i]);
+            flush(colour[i], std::uint64_t(frames) - since[i]);
     });
     std::vector<Moments> grid(kCells);
     bool many = false;
     ColourCounts distinct(10);
     for (SlotStats& s : stats) {
-        for (int i = 0; i < kCells; ++i)
-            grid[std::size_t(i)].add(s.grid[std::size_t(i)]);
+        s.counts.forEach([&](std::uint32_t rgb, std::uint64_t count) {
+            const Ycc c = toYcc(rgb);
+            grid[std::size_t(cellOf(c))].add(c, count);
+        });
         many = many || s.many;
         if (!many)
             s.distinct.forEach([&](std::uint32_t rgb, std::uint64_t count) {
@@ -923,8 +1038,15 @@ std::vector<std::uint8_t> GifEncoder::Impl::encode()
     const std::uint64_t wq = std::uint64_t(std::lround(std::clamp(w, 0.0, 64.0) * 256));
 
     // 5. Every pixel to its nearest entry, no dithering: flat areas stay flat,
-    // which keeps frame differencing and LZW runs intact.
-    std::vector<std::uint8_t> indices(pixels.size());
+    // which keeps frame differencing and LZW runs intact. Frame 0 in full;
+    // then per band, the pixels whose index differs from the frame before (a
+    // changed colour can keep its entry), as place in the band << 8 | index.
+    std::vector<std::uint8_t> indices0(area);
+    struct BandIndices {
+        std::vector<std::uint32_t> entries;
+        std::vector<std::uint32_t> start;  // frame f's entries: [start[f], start[f + 1])
+    };
+    std::vector<BandIndices> bandIndices(static_cast<std::size_t>(bands));
     struct Cache {
         std::vector<std::uint32_t> keys = std::vector<std::uint32_t>(1 << 16, 0xFFFFFFFFu);
         std::vector<std::uint8_t> values = std::vector<std::uint8_t>(1 << 16, 0);
@@ -932,8 +1054,8 @@ std::vector<std::uint8_t> GifEncoder::Impl::encode()
     std::vector<Cache> caches(static_cast<std::size_t>(slots));
     pool.run(slots, bands, [&](int band, int slot) {
         Cache& cache = caches[std::size_t(slot)];
-        const auto [first, last] = bandSpan(band);
-        const std::size_t n = last - first;
+        const auto [from, to] = bandSpan(band);
+        const std::size_t n = to - from;
         auto nearest = [&](std::uint32_t rgb) {
             const std::uint32_t h = (rgb * 2654435761u) >> 16;
             if (cache.keys[h] == rgb)
@@ -956,89 +1078,95 @@ std::vector<std::uint8_t> GifEncoder::Impl::encode()
             cache.values[h] = index;
             return index;
         };
-        for (int f = 0; f < frames; ++f) {
-            const std::uint32_t* cur = pixels.data() + std::size_t(f) * area + first;
-            std::uint8_t* out = indices.data() + std::size_t(f) * area + first;
-            if (f == 0) {
-                std::uint32_t lastRgb = 0xFFFFFFFFu;
-                std::uint8_t lastIndex = 0;
-                for (std::size_t i = 0; i < n; ++i) {
-                    if (cur[i] != lastRgb) {
-                        lastRgb = cur[i];
-                        lastIndex = nearest(lastRgb);
-                    }
-                    out[i] = lastIndex;
-                }
-                continue;
+        const std::uint32_t* cur = first.data() + from;
+        std::uint8_t* out = indices0.data() + from;
+        std::uint32_t lastRgb = 0xFFFFFFFFu;
+        std::uint8_t lastIndex = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (cur[i] != lastRgb) {
+                lastRgb = cur[i];
+                lastIndex = nearest(lastRgb);
             }
-            const std::uint32_t* prev = cur - area;
-            const std::uint8_t* prevOut = out - area;
-            for (std::size_t i = 0; i < n; ++i)
-                out[i] = cur[i] == prev[i] ? prevOut[i] : nearest(cur[i]);
+            out[i] = lastIndex;
         }
+        std::vector<std::uint8_t> now(out, out + n);
+        BandIndices& mine = bandIndices[std::size_t(band)];
+        mine.start.assign(std::size_t(frames) + 1, 0);
+        for (int f = 1; f < frames; ++f) {
+            mine.start[std::size_t(f)] = std::uint32_t(mine.entries.size());
+            const auto [begin, end] = bandChanges(band, f);
+            for (const Change* c = begin; c != end; ++c) {
+                const std::size_t i = c->at - from;
+                const std::uint8_t index = nearest(c->rgb);
+                if (index != now[i]) {
+                    now[i] = index;
+                    mine.entries.push_back(std::uint32_t(i) << 8 | index);
+                }
+            }
+        }
+        mine.start[std::size_t(frames)] = std::uint32_t(mine.entries.size());
     });
     caches.clear();
-    pixels = {};
+    first = {};
+    changes = {};
 
     // 6. Frame differencing and compression, a frame per task. The canvas
     // before frame i is exactly frame i - 1, since remapping is lossless from
-    // here on.
+    // here on: frame i is the box around its changed indices, the rest of the
+    // box transparent.
     std::vector<FrameCode> codes(static_cast<std::size_t>(frames));
     std::vector<LzwWriter> writers(static_cast<std::size_t>(slots));
+    std::vector<std::vector<std::uint8_t>> boxes(static_cast<std::size_t>(slots));
     constexpr std::uint8_t kKeep = 255;
     pool.run(slots, frames, [&](int f, int slot) {
         FrameCode& fc = codes[std::size_t(f)];
-        const std::uint8_t* cur = indices.data() + std::size_t(f) * area;
         LzwWriter& lzw = writers[std::size_t(slot)];
-        fc.lzw.reserve(area / 4);
         if (f == 0) {
             fc.width = width;
             fc.height = height;
-            std::size_t i = 0;
-            lzw.encode(area, [&] { return cur[i++]; }, fc.lzw);
+            lzw.encode(indices0.data(), area, fc.lzw);
             return;
         }
-        const std::uint8_t* prev = cur - area;
-        int x0 = width, x1 = -1, y0 = height, y1 = -1;
-        for (int y = 0; y < height; ++y) {
-            const std::uint8_t* a = cur + std::size_t(y) * std::size_t(width);
-            const std::uint8_t* b = prev + std::size_t(y) * std::size_t(width);
-            if (std::memcmp(a, b, std::size_t(width)) == 0)
-                continue;
-            int l = 0;
-            while (a[l] == b[l])
-                ++l;
-            int r = width - 1;
-            while (a[r] == b[r])
-                --r;
-            x0 = std::min(x0, l);
-            x1 = std::max(x1, r);
-            y0 = std::min(y0, y);
-            y1 = y;
-        }
         fc.transparent = true;
+        // Visits every changed index of the frame with its column and row.
+        auto forEachChange = [&](auto&& visit) {
+            for (int band = 0; band < bands; ++band) {
+                const BandIndices& b = bandIndices[std::size_t(band)];
+                int y = band * bandRows;
+                std::size_t rowStart = 0;
+                for (std::uint32_t e = b.start[std::size_t(f)]; e < b.start[std::size_t(f) + 1]; ++e) {
+                    const std::size_t i = b.entries[e] >> 8;
+                    while (i >= rowStart + std::size_t(width)) {
+                        rowStart += std::size_t(width);
+                        ++y;
+                    }
+                    visit(int(i - rowStart), y, std::uint8_t(b.entries[e]));
+                }
+            }
+        };
+        int x0 = width, x1 = -1, y0 = height, y1 = -1;
+        forEachChange([&](int x, int y, std::uint8_t) {
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        });
         if (x1 < 0) {
             // Nothing changed: a one-pixel frame keeps the frame and its time.
             fc.width = fc.height = 1;
-            lzw.encode(1, [&] { return std::uint32_t(kKeep); }, fc.lzw);
+            lzw.encode(&kKeep, 1, fc.lzw);
             return;
         }
         fc.x = x0;
         fc.y = y0;
         fc.width = x1 - x0 + 1;
         fc.height = y1 - y0 + 1;
-        int x = x0, y = y0;
-        lzw.encode(std::size_t(fc.width) * std::size_t(fc.height),
-                   [&] {
-                       const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
-                       const std::uint32_t v = cur[at] == prev[at] ? kKeep : cur[at];
-                       if (++x > x1) {
-                           x = x0;
-                           ++y;
-                       }
-                       return v;
-                   },
-                   fc.lzw);
+        std::vector<std::uint8_t>& box = boxes[std::size_t(slot)];
+        box.assign(std::size_t(fc.width) * std::size_t(fc.height), kKeep);
+        forEachChange([&](int x, int y, std::uint8_t index) {
+            box[std::size_t(y - y0) * std::size_t(fc.width) + std::size_t(x - x0)] = index;
+        });
+        lzw.encode(box.data(), box.size(), fc.lzw);
     });
 
     // 7. The file.

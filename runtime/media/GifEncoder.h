@@ -37,8 +37,9 @@ public:
     // 65535), a negative value writes no loop block (the file plays once).
     void setRepeat(int repeat);
 
-    // Copies one frame of 0xAARRGGBB pixels (alpha is ignored: frames are opaque)
-    // shown for delayCs hundredths of a second. The first frame fixes the size;
+    // Takes one frame of 0xAARRGGBB pixels (alpha is ignored: frames are opaque)
+    // shown for delayCs hundredths of a second; the pixels are read during the
+    // call only (the encoder keeps the first frame and what changes after it). The first frame fixes the size;
     // a later frame of another size is drawn at the top-left and clipped to it,
     // the rest black.
     void addFrame(const std::uint32_t* argb, int width, int height, std::size_t strideBytes, int delayCs);
