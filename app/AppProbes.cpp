@@ -13,6 +13,13 @@
 #include "app/views/shop/UIShop.h"
 #include "app/views/shop/UIShopGrid.h"
 #include "app/views/shop/UIShopGridContainer.h"
+#include "app/views/shop/UIGifGrid.h"
+#include "app/views/shop/UIPhotoShowContainer.h"
+#include "app/views/shop/UIPhotoShowGrid.h"
+#include "app/views/shop/UIToviraContainer.h"
+#include "app/views/shop/UIToviraGrid.h"
+
+#include "runtime/display/GifPlayer.h"
 
 #include "runtime/display/MovieClip.h"
 #include "runtime/display/Stage.h"
@@ -124,6 +131,37 @@ nlohmann::json shopProbe(UIMain* main)
         const int selected = grid->selectedIndex();
         if (selected >= 0)
             j["selected"] = grid->cells()[static_cast<std::size_t>(selected)]->code();
+    }
+    // The galleries: cells by record id, the selected face's index, delete mode and marks, the pictures in.
+    j["faces"] = nullptr;
+    if (UIPhotoShowContainer* faces = shop.photoShow()) {
+        nlohmann::json ids = nlohmann::json::array();
+        int marks = 0, pictures = 0;
+        for (const auto& cell : faces->cells()) {
+            ids.push_back(cell->placeholder() ? nlohmann::json(nullptr) : nlohmann::json(cell->id()));
+            marks += cell->mark() ? 1 : 0;
+            pictures += cell->picture() ? 1 : 0;
+        }
+        j["faces"] = {{"ids", ids}, {"selected", faces->selectedIndex()}, {"deleteMode", faces->deleteMode()},
+                      {"marks", marks}, {"pictures", pictures}};
+    }
+    j["gifs"] = nullptr;
+    if (UIToviraContainer* gifs = shop.tovira()) {
+        nlohmann::json ids = nlohmann::json::array();
+        int marks = 0, pictures = 0;
+        for (const auto& cell : gifs->cells()) {
+            ids.push_back(cell->id());
+            marks += cell->mark() ? 1 : 0;
+            pictures += cell->picture() ? 1 : 0;
+        }
+        j["gifs"] = {{"ids", ids}, {"deleteMode", gifs->deleteMode()}, {"marks", marks}, {"pictures", pictures}};
+    }
+    j["popup"] = nullptr;
+    if (auto popup = shop.gifPopup()) {
+        j["popup"] = {{"imgUrl", popup->imgUrl()},
+                      {"loaded", popup->player() && popup->player()->loaded()},
+                      {"frame", popup->player() ? popup->player()->currentFrame() : 0},
+                      {"buttons", popup->button(0) != nullptr}};
     }
     return j;
 }

@@ -15,12 +15,25 @@ void setError(std::string* error, std::string text)
         *error = std::move(text);
 }
 
-std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, std::string* error)
+bool tooLarge(std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels, const char* kind, std::string* error)
+{
+    if (width > 0 && height > 0 && width * height <= maxPixels)
+        return false;
+    setError(error, std::string(kind) + ": a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                        " is out of bounds (at most " + std::to_string(maxPixels) + " pixels)");
+    return true;
+}
+
+std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, std::string* error, std::uint64_t maxPixels)
 {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
         setError(error, std::string("PNG: ") + png.message);
+        return std::nullopt;
+    }
+    if (tooLarge(png.width, png.height, maxPixels, "PNG", error)) {
+        png_image_free(&png);
         return std::nullopt;
     }
     png.format = PNG_FORMAT_RGBA;
@@ -33,7 +46,7 @@ std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, std::string*
     return image;
 }
 
-std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, std::string* error)
+std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, std::string* error, std::uint64_t maxPixels)
 {
     tjhandle tj = tjInitDecompress();
     if (!tj) {
@@ -46,7 +59,7 @@ std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, std::string
     std::optional<Image> result;
     if (tjDecompressHeader3(tj, data, size, &w, &h, &subsamp, &colorspace) != 0 || w <= 0 || h <= 0) {
         setError(error, std::string("JPEG: ") + tjGetErrorStr2(tj));
-    } else {
+    } else if (!tooLarge(std::uint64_t(w), std::uint64_t(h), maxPixels, "JPEG", error)) {
         Image image(w, h);
         if (tjDecompress2(tj, data, size, image.rgba.data(), w, 0, h, TJPF_RGBA, TJFLAG_ACCURATEDCT) != 0 &&
             tjGetErrorCode(tj) == TJERR_FATAL) {
@@ -70,13 +83,13 @@ ImageFormat sniffImageFormat(std::span<const std::uint8_t> bytes)
     return ImageFormat::Unknown;
 }
 
-std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, std::string* error)
+std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, std::string* error, std::uint64_t maxPixels)
 {
     switch (sniffImageFormat(bytes)) {
     case ImageFormat::Png:
-        return decodePng(bytes, error);
+        return decodePng(bytes, error, maxPixels);
     case ImageFormat::Jpeg:
-        return decodeJpeg(bytes, error);
+        return decodeJpeg(bytes, error, maxPixels);
     case ImageFormat::Unknown:
         break;
     }

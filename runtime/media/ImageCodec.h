@@ -15,8 +15,15 @@ enum class ImageFormat { Unknown, Png, Jpeg };
 // Tells the format from the first bytes, not from a file name.
 ImageFormat sniffImageFormat(std::span<const std::uint8_t> bytes);
 
-// Decodes PNG or JPEG bytes. On failure returns nothing and, when asked, says why.
-std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, std::string* error = nullptr);
+// The most pixels decodeImage makes of one picture unless told otherwise
+// (64 MB of RGBA): pictures come from servers, and a header may declare any size.
+inline constexpr std::uint64_t kMaxImagePixels = 16'000'000;
+
+// Decodes PNG or JPEG bytes. A picture whose header declares more than
+// `maxPixels` (or a side of 0) is refused before anything is allocated for it.
+// On failure returns nothing and, when asked, says why.
+std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, std::string* error = nullptr,
+                                 std::uint64_t maxPixels = kMaxImagePixels);
 
 // Lossless, keeps alpha. On failure (an empty picture, the library refusing)
 // returns nothing and, when asked, says why.

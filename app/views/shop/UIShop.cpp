@@ -13,7 +13,12 @@
 #include "app/vo/MotionVO.h"
 #include "app/views/UIMain.h"
 #include "app/views/caption/UITextEditor.h"
+#include "app/ambrook/ui/Toast.h"
+#include "app/main/figure/RealfaceHandle.h"
+#include "app/views/shop/UIGifGrid.h"
+#include "app/views/shop/UIPhotoShowContainer.h"
 #include "app/views/shop/UIShareIconContainer.h"
+#include "app/views/shop/UIToviraContainer.h"
 #include "app/views/shop/UIShopGridContainer.h"
 #include "app/views/shop/UIShopLabelContainer.h"
 #include "app/main/figure/BackgroundHandle.h"
@@ -117,10 +122,14 @@ void UIShop::clearGrids()
     loginTap_.disconnect();
     gridTap_.disconnect();
     shareTap_.disconnect();
+    faceTap_.disconnect();
+    gifTap_.disconnect();
     grid_.reset();
     share_.reset();
     editorEvents_.clear();
     editor_.reset();
+    photoShow_.reset();
+    tovira_.reset();
     for (int i = content_->numChildren() - 1; i >= 0; --i)
         content_->removeChildAt(i);
 }
@@ -336,7 +345,9 @@ void UIShop::openPhotoTab()
         send(std::move(comm), UIShopLabelContainer::PHOTO, &UIShop::onPhotoList);
         MainView::addProgressBar();
     } else {
-        App::trace("UIShop: the saved-face strip is not built yet; the photo tab shows no placeholders");
+        photoShow_ = std::make_shared<UIPhotoShowContainer>();
+        content_->addChild(photoShow_);
+        faceTap_ = photoShow_->on("faceChanged", [this](rt::Event&) { raise("login"); });
     }
     raise("getPhoto");
 }
@@ -397,17 +408,109 @@ void UIShop::send(std::shared_ptr<PHPComm> comm, int code, void (UIShop::*answer
 
 void UIShop::onPhotoList(const nlohmann::json& data)
 {
-    if (data.is_array())
-        App::trace("UIShop: the saved-face strip is not built yet; " + std::to_string(data.size()) +
-                   " saved faces not shown");
+    if (data.is_array()) {
+        photoShow_ = std::make_shared<UIPhotoShowContainer>(data);
+        content_->addChild(photoShow_);
+        faceTap_ = photoShow_->on("faceChanged",
+                                  [this](rt::Event& e) { onFaceTap(static_cast<ParamEvent&>(e).param()); });
+    }
     MainView::removeProgressBar();
 }
 
 void UIShop::onGifList(const nlohmann::json& data)
 {
-    if (data.is_array())
-        App::trace("UIShop: the saved-GIF strip is not built yet; " + std::to_string(data.size()) +
-                   " saved GIFs not shown");
+    if (!data.is_array())
+        return;
+    tovira_ = std::make_shared<UIToviraContainer>(data);
+    content_->addChild(tovira_);
+    gifTap_ = tovira_->on("gridSelected", [this](rt::Event& e) { onGifTap(static_cast<ParamEvent&>(e).param()); });
+}
+
+void UIShop::onFaceTap(const nlohmann::json& param)
+{
+    auto keep = shared_from_this();
+    if (photoShow_ && photoShow_->deleteMode()) {
+        sendDelete("doDeleteRealshow", param.value("id", nlohmann::json(0)), UIShopLabelContainer::PHOTO);
+        return;
+    }
+    // The handler keeps itself alive while its picture downloads.
+    RealfaceHandle().setRealFace(param.value("texture", ""), param.value("face", ""));
+}
+
+void UIShop::onGifTap(const nlohmann::json& param)
+{
+    auto keep = shared_from_this();
+    if (tovira_ && tovira_->deleteMode()) {
+        sendDelete("doDelteMotion", param.value("id", nlohmann::json(0)), UIShopLabelContainer::TOVIRA);
+        return;
+    }
+    openGifPopup(param.value("imgUrl", ""));
+}
+
+void UIShop::openGifPopup(const std::string& imgUrl)
+{
+    auto main = MainView::uiMain();
+    if (!main) {
+        App::trace("UIShop: no main screen to open the GIF pop-up on");
+        return;
+    }
+    closeGifPopup();
+    auto sheet = std::make_shared<rt::Sprite>();
+    sheet->setName("gifSheet");
+    sheet->graphics().beginFill(0x000000, 0.5);
+    sheet->graphics().drawRect(0, 0, GameView::game_width, GameView::game_height);
+    sheet->graphics().endFill();
+    main->addChild(sheet);
+    auto popup = std::make_shared<UIGifGrid>(imgUrl);
+    popup->setX(GameView::game_width / 2.0);
+    popup->setY(GameView::game_height / 2.0 - 100);
+    main->addChild(popup);
+    sheet_ = sheet;
+    popup_ = popup;
+    sheetTap_ = sheet->on("click", [this](rt::Event&) { closeGifPopup(); });
+}
+
+void UIShop::closeGifPopup()
+{
+    auto keep = shared_from_this();
+    sheetTap_.disconnect();
+    if (auto sheet = sheet_.lock(); sheet && sheet->parent())
+        sheet->parent()->removeChild(sheet.get());
+    if (auto popup = popup_.lock(); popup && popup->parent())
+        popup->parent()->removeChild(popup.get());
+    sheet_.reset();
+    popup_.reset();
+}
+
+void UIShop::sendDelete(const char* command, const nlohmann::json& id, int reopen)
+{
+    auto request = std::make_shared<Request>();
+    request->comm = std::make_shared<PHPComm>(command);
+    request->comm->setVar("uid", DataBaseOperator::uidText());
+    request->comm->setVar("id", id.is_number_integer() ? std::to_string(id.get<long long>()) : "0");
+    request->code = reopen;
+    std::weak_ptr<Request> weak = request;
+    request->answered = request->comm->on(PHPComm::DATA_COMPLETE, [this, weak](rt::Event&) {
+        auto r = weak.lock();
+        if (!r)
+            return;
+        auto keep = shared_from_this();
+        deletes_.remove(r);
+        const std::string info = r->comm->info.value_or("");
+        if (!info.empty())
+            Toast::show(info, r->comm->status == "y" ? 2000 : 1000);
+        showShop(r->code);
+    });
+    // No answer: the strip stays as it is, still in delete mode.
+    request->failed = request->comm->on(PHPComm::DATA_FAILED, [this, weak](rt::Event&) {
+        auto r = weak.lock();
+        if (!r)
+            return;
+        deletes_.remove(r);
+        App::trace("UIShop: \"" + r->comm->command() + "\" got no answer; nothing was deleted here");
+    });
+    deletes_.push_back(request);
+    request->comm->phpLoad();
 }
 
 void UIShop::showShop(int code)
@@ -447,12 +550,14 @@ void UIShop::changeToDefaultMotion()
 
 void UIShop::openPhotoShowDeleteMode()
 {
-    App::trace("UIShop: the saved-face strip is not built yet; no delete mode");
+    if (photoShow_ && photoShow_->parent() == content_.get())
+        photoShow_->setDeleteMode(true);
 }
 
 void UIShop::openToviraDeleteMode()
 {
-    App::trace("UIShop: the saved-GIF strip is not built yet; no delete mode");
+    if (tovira_ && tovira_->parent() == content_.get())
+        tovira_->setDeleteMode(true);
 }
 
 }  // namespace tovira

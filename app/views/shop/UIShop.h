@@ -19,10 +19,13 @@ namespace tovira {
 
 class FigureHandle;
 class PHPComm;
+class UIGifGrid;
+class UIPhotoShowContainer;
 class UIShareIconContainer;
 class UIShopGridContainer;
 class UIShopLabelContainer;
 class UITextEditor;
+class UIToviraContainer;
 
 // The dress-up shop along the bottom of the main screen: the panel
 // `UIShopPanel`, the tab strip on top, under it the content area
@@ -41,6 +44,14 @@ class UITextEditor;
 // the tab was left, is dropped, so the content area never holds two lists.
 // A face-list request that gets no answer at all takes the photo tab's
 // overlay away, so the screen does not stay locked.
+//
+// The photo and GIF tabs show the saved-face and saved-GIF strips. A face
+// tapped in delete mode is deleted ("doDeleteRealshow"), otherwise applied or
+// taken off; a GIF tapped in delete mode is deleted ("doDelteMotion"),
+// otherwise it opens in the GIF pop-up over a dimming sheet on the main
+// screen, and a tap on the sheet closes both. The answer to a deletion is
+// toasted (2000 ms for "y", 1000 ms otherwise; no toast without `info`) and
+// reopens its tab, whatever tab is open by then.
 //
 // Made once by the main screen and kept for the run. Threads: the loop thread only.
 class UIShop : public rt::Sprite {
@@ -87,6 +98,11 @@ public:
     UIShopGridContainer* grid() const { return grid_.get(); }
     // The caption editor shown, null on other tabs.
     UITextEditor* textEditor() const { return editor_.get(); }
+    // The saved-face and saved-GIF strips shown, null while none is.
+    UIPhotoShowContainer* photoShow() const { return photoShow_.get(); }
+    UIToviraContainer* tovira() const { return tovira_.get(); }
+    // The GIF pop-up on the main screen, null while none is open.
+    std::shared_ptr<UIGifGrid> gifPopup() const { return popup_.lock(); }
 
     // The index of the item the worn dress pre-selects (the last that
     // matches, -1 for none) and whether the list holds the worn motion.
@@ -118,6 +134,11 @@ private:
     void onPhotoList(const nlohmann::json& data);
     void onGifList(const nlohmann::json& data);
     void onCatalogueTap(const nlohmann::json& param);
+    void onFaceTap(const nlohmann::json& param);
+    void onGifTap(const nlohmann::json& param);
+    void openGifPopup(const std::string& imgUrl);
+    void closeGifPopup();
+    void sendDelete(const char* command, const nlohmann::json& id, int reopen);
     void cameraToMotion();
 
     int labelType_ = 0;
@@ -132,6 +153,14 @@ private:
     std::shared_ptr<UIShareIconContainer> share_;
     std::shared_ptr<UITextEditor> editor_;
     std::vector<rt::ScopedConnection> editorEvents_;
+    std::shared_ptr<UIPhotoShowContainer> photoShow_;
+    std::shared_ptr<UIToviraContainer> tovira_;
+    std::weak_ptr<rt::Sprite> sheet_;
+    std::weak_ptr<UIGifGrid> popup_;
+    rt::ScopedConnection faceTap_;
+    rt::ScopedConnection gifTap_;
+    rt::ScopedConnection sheetTap_;
+    std::list<std::shared_ptr<Request>> deletes_;
     rt::ScopedConnection gridTap_;
     rt::ScopedConnection shareTap_;
     rt::ScopedConnection tabTap_;

@@ -82,3 +82,74 @@ TEST(ImageCodecTest, EncodersReportAnEmptyPictureInsteadOfThrowing)
 }
 
 }  // namespace
+
+namespace {
+
+std::uint32_t crc32(const std::uint8_t* p, std::size_t n)
+{
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+void putBe32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+// A real PNG whose header claims another size (its checksum mended, so only the size is wrong).
+std::vector<std::uint8_t> pngClaiming(std::uint32_t w, std::uint32_t h)
+{
+    auto b = rt::encodePng(gradient(8, 8)).value();
+    putBe32(b, 16, w);  // IHDR data starts after the signature (8), length (4) and type (4)
+    putBe32(b, 20, h);
+    putBe32(b, 29, crc32(&b[12], 17));
+    return b;
+}
+
+// A real baseline JPEG whose frame header claims another size.
+std::vector<std::uint8_t> jpegClaiming(std::uint16_t w, std::uint16_t h)
+{
+    auto b = rt::encodeJpeg(gradient(8, 8), 80).value();
+    for (std::size_t i = 2; i + 8 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+            b[i + 5] = static_cast<std::uint8_t>(h >> 8);
+            b[i + 6] = static_cast<std::uint8_t>(h);
+            b[i + 7] = static_cast<std::uint8_t>(w >> 8);
+            b[i + 8] = static_cast<std::uint8_t>(w);
+            break;
+        }
+    return b;
+}
+
+}  // namespace
+
+TEST(ImageCodecTest, PicturesDeclaringMoreThanTheBoundAreRefusedBeforeTheyAreDecoded)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t maxPixels;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"PNG of 20000 x 20000", pngClaiming(20000, 20000), rt::kMaxImagePixels, false},
+        {"PNG of 4001 x 4000, just above 16 Mpx", pngClaiming(4001, 4000), rt::kMaxImagePixels, false},
+        {"JPEG of 65000 x 65000", jpegClaiming(65000, 65000), rt::kMaxImagePixels, false},
+        {"PNG of 8 x 8 under a bound of 63", pngClaiming(8, 8), 63, false},
+        {"PNG of 8 x 8 under a bound of 64", pngClaiming(8, 8), 64, true},
+        {"JPEG of 8 x 8 under a bound of 63", jpegClaiming(8, 8), 63, false},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto image = rt::decodeImage(c.bytes, &error, c.maxPixels);
+        EXPECT_EQ(image.has_value(), c.decodes) << c.name << ": " << error;
+        if (!c.decodes)
+            EXPECT_NE(error.find("out of bounds"), std::string::npos) << c.name << ": " << error;
+    }
+}
