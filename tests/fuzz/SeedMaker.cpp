@@ -127,6 +127,16 @@ bool symbols(const fs::path& package, const fs::path& out)
                R"({"kind":"text","name":"t","text":"hi","x":0,"y":0,"w":20,"h":10}]}]}}})");
 }
 
+// GIFs the decoder must take: transparency, interlacing, several frames, and the package's fixture.
+bool gifs(const fs::path& serverContent, const fs::path& out)
+{
+    namespace fixtures = tovira::server::testing;
+    const std::string fixture = read(serverContent / "fixtures" / "make_3_frames.gif");
+    return !fixture.empty() && put(out / "fixture.gif", fixture) && put(out / "plain.gif", fixtures::makeGif()) &&
+           put(out / "interlaced.gif", fixtures::makeGif({.width = 5, .height = 9, .frames = 3, .interlaced = true})) &&
+           put(out / "opaque.gif", fixtures::makeGif({.frames = 1, .transparentBlue = false}));
+}
+
 // The server's answers to a short session, and the bodies the session sent.
 bool session(const fs::path& replies, const fs::path& uploads)
 {
@@ -205,6 +215,7 @@ int main(int argc, char** argv)
         {"motion", motion(package, *xk, root / "motion")},
         {"catalogue", catalogue(serverContent, root / "catalogue")},
         {"symbols", symbols(package, root / "symbols")},
+        {"gif", gifs(serverContent, root / "gif")},
         {"reply and upload", session(root / "reply", root / "upload")},
     };
     int failed = 0;
