@@ -126,6 +126,8 @@ def check(ctx):
     for (folder, link), scene in zip(sent[1:], (0, 1)):
         assert link["scene"] == scene and link["url"] == page, link
         assert link["title"] == LINK_TITLE and link["description"] == LINK_TITLE, link
+    shown = ctx.server.get(page[len(ctx.server.site_root):]).decode()
+    assert '<img src="%s%s.gif"' % (ctx.server.asset_base, stem) in shown, shown
     temp = (home / "storage" / "temp.png").read_bytes()
     assert temp[:8] == b"\x89PNG\r\n\x1a\n" and struct.unpack(">II", temp[16:24]) == (320, 360)
     assert (sent[2][0] / "thumb.png").read_bytes() == temp
