@@ -1,6 +1,6 @@
 # Tests of the screens and their common widgets, on the generated interface art.
 tovira_add_test(NAME test_app_views
-  SOURCES views/ViewsTest.cpp views/MainScreenTest.cpp views/GalleriesTest.cpp
+  SOURCES views/ViewsTest.cpp views/MainScreenTest.cpp views/GalleriesTest.cpp views/CaptionTest.cpp
   LIBS tovira_app_views tovira_app_main tovira_httplib
   LABELS unit)
 add_dependencies(test_app_views tovira_assets_ui)
