@@ -33,6 +33,12 @@ void UITextEditor::reset()
     lineColor = 0xFFFFFF;
 }
 
+void UITextEditor::showTextOrHint(rt::TextField& field, const std::string& text)
+{
+    field.setText(text.empty() ? kHint : text);
+    field.setTextColor(text.empty() ? kHintColor : 0x000000);
+}
+
 UITextEditor::UITextEditor(const std::string& text) : art_(Theme::symbol("TextEditor"))
 {
     setName("UITextEditor");
@@ -59,13 +65,7 @@ UITextEditor::UITextEditor(const std::string& text) : art_(Theme::symbol("TextEd
     // On a phone the field only shows; typing happens in the entry panel.
     input_->setSelectable(false);
     input_->setMouseEnabled(false);
-    if (text.empty()) {
-        input_->setText(kHint);
-        input_->setTextColor(kHintColor);
-    } else {
-        input_->setText(text);
-        input_->setTextColor(0x000000);
-    }
+    showTextOrHint(*input_, text);
 
     toggle_ = UIToggleSwitch::makeCaptionDirection(*art_, [this](UIToggleSwitch&, int position) {
         direct = position;

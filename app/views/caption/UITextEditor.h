@@ -48,6 +48,8 @@ public:
     static inline std::uint32_t lineColor = 0xFFFFFF;
     // Back to the state of a new start (tests).
     static void reset();
+    // The text in black, or the hint in grey when there is none (the editor's and the panel's field).
+    static void showTextOrHint(rt::TextField& field, const std::string& text);
 
     explicit UITextEditor(const std::string& text);
     ~UITextEditor() override;

@@ -42,13 +42,7 @@ UITextEnterPanel::UITextEnterPanel(const std::string& text)
     field_ = std::static_pointer_cast<rt::TextField>(field->shared_from_this());
     field_->setType(rt::TextFieldType::Input);
     field_->setMaxChars(UITextEditor::kMaxChars);
-    if (text.empty()) {
-        field_->setText(UITextEditor::kHint);
-        field_->setTextColor(UITextEditor::kHintColor);
-    } else {
-        field_->setText(text);
-        field_->setTextColor(0x000000);
-    }
+    UITextEditor::showTextOrHint(*field_, text);
     field_->setSelection(field_->length(), field_->length());
     ok->setMouseChildren(false);
     cancel->setMouseChildren(false);
