@@ -27,6 +27,7 @@ class Mesh;
 class Messenger;
 class Node;
 class Paths;
+class PhotoSources;
 class Scene;
 class Stage;
 class SymbolLibrary;
@@ -120,6 +121,8 @@ public:
     static inline std::shared_ptr<rt::Messenger> messenger;
     static inline std::shared_ptr<rt::DeviceInfo> deviceInfo;
     static inline std::shared_ptr<rt::Analytics> analytics;
+    // The camera and the camera roll of the running host (null when none runs).
+    static inline std::shared_ptr<rt::PhotoSources> photoSources;
 
     // The application's diagnostic output: one line, to traceSink when one is
     // set (the debug log), else to the runtime's log. Never give it a password.

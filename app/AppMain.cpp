@@ -97,7 +97,7 @@ private:
     bool installed_ = false;
 };
 
-int runWindow(const Settings& settings, const RootMaker& makeRoot)
+int runWindow(const Settings& settings, const RootMaker& makeRoot, const ChooserMaker& makeChooser)
 {
     if (!havePackage(settings))
         return 1;
@@ -110,7 +110,12 @@ int runWindow(const Settings& settings, const RootMaker& makeRoot)
         std::cerr << "tovira: " << error << '\n';
         return 1;
     }
-    return runOnHost(*host, settings, makeRoot, [&] { return host->run(); });
+    App::photoSources = std::make_shared<rt::DesktopPhotoSources>(
+        host->loop(), settings.camera, settings.album, host->screenHeight() > host->screenWidth(),
+        makeChooser ? makeChooser(host->loop()) : rt::DesktopPhotoSources::Chooser{});
+    const int code = runOnHost(*host, settings, makeRoot, [&] { return host->run(); });
+    App::photoSources.reset();
+    return code;
 }
 
 int runHeadless(const Settings& settings, const RootMaker& makeRoot)
@@ -141,12 +146,15 @@ int runHeadless(const Settings& settings, const RootMaker& makeRoot)
         std::cerr << "tovira: " << error << '\n';
         return 1;
     }
-    return runOnHost(*host, settings, makeRoot, [&] { return driver.run(*host); });
+    App::photoSources = host->photoSources();
+    const int code = runOnHost(*host, settings, makeRoot, [&] { return driver.run(*host); });
+    App::photoSources.reset();
+    return code;
 }
 
 }  // namespace
 
-int runApp(int argc, const char* const* argv, const RootMaker& makeRoot)
+int runApp(int argc, const char* const* argv, const RootMaker& makeRoot, const ChooserMaker& makeChooser)
 {
     auto parsed = Settings::parse(argc, argv);
     if (!parsed) {
@@ -157,7 +165,7 @@ int runApp(int argc, const char* const* argv, const RootMaker& makeRoot)
     const Settings settings = std::move(parsed).value();
 
     rt::FontSetup::usePackage(settings.packageDir);
-    return settings.headless ? runHeadless(settings, makeRoot) : runWindow(settings, makeRoot);
+    return settings.headless ? runHeadless(settings, makeRoot) : runWindow(settings, makeRoot, makeChooser);
 }
 
 }  // namespace tovira

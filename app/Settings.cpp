@@ -157,6 +157,20 @@ const Option kOptions[] = {
              s.messenger = *mode;
          return mode.has_value();
      }},
+    {"--camera", "TOVIRA_CAMERA", "The window's camera: auto, v4l2:DEVICE, file:PATH, pattern or cancel",
+     [](Settings& s, const std::string& v) {
+         auto camera = rt::CameraSetting::parse(v);
+         if (camera)
+             s.camera = *camera;
+         return camera.has_value();
+     }},
+    {"--album", "TOVIRA_ALBUM", "The window's camera roll: chooser, chooser:DIR, file:PATH or cancel",
+     [](Settings& s, const std::string& v) {
+         auto album = rt::AlbumSetting::parse(v);
+         if (album)
+             s.album = *album;
+         return album.has_value();
+     }},
     {"--headless", nullptr, "Run offscreen, walking the --script",
      [](Settings& s, const std::string&) { s.headless = true; return true; }, true},
     {"--script", nullptr, "The script of a headless run",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/device/DesktopPhotoSources.h"
 #include "runtime/device/MessengerOutbox.h"
 #include "runtime/io/KeyCodec.h"
 #include "runtime/io/Result.h"
@@ -43,6 +44,9 @@ struct SettingsError {
 //   --screen WxH          TOVIRA_SCREEN              window size in pixels (host)
 //   --messenger-outbox DIR TOVIRA_MESSENGER_OUTBOX   the desktop messenger's outbox (default storage/outbox)
 //   --messenger M         TOVIRA_MESSENGER           installed (default), not-installed or unsupported
+//   --camera C            TOVIRA_CAMERA              auto (default), v4l2:DEVICE, file:PATH, pattern or cancel
+//   --album A             TOVIRA_ALBUM               chooser (default), chooser:DIR, file:PATH or cancel
+//                                                    (the window host's; a headless run answers from its script)
 //
 // The scripted run (flags only; every one of them needs --script):
 //   --headless            runs offscreen; needs --script
@@ -69,6 +73,8 @@ struct Settings {
     // The desktop messenger: its outbox (unset: storage/outbox) and the device it stands in for.
     std::optional<std::filesystem::path> messengerOutbox;
     rt::MessengerOutbox::Mode messenger = rt::MessengerOutbox::Mode::Installed;
+    rt::CameraSetting camera;
+    rt::AlbumSetting album;
 
     enum class ScriptIo { Settle, Free };
     bool headless = false;

@@ -86,7 +86,7 @@ void Loader::finish(std::uint64_t ticket, std::span<const std::uint8_t> bytes, c
     if (ticket != ticket_)
         return;
     std::string why;
-    auto image = decodeImage(bytes, &why);
+    auto image = decodeImage(bytes, decode_, &why);
     if (!image) {
         fail(ticket, "cannot decode " + source + ": " + why);
         return;

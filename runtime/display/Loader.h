@@ -3,6 +3,7 @@
 #include "runtime/display/Bitmap.h"
 #include "runtime/display/DisplayObjectContainer.h"
 #include "runtime/io/HttpClient.h"
+#include "runtime/media/ImageCodec.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -37,6 +38,8 @@ public:
     std::shared_ptr<BitmapData> bitmapData() const { return content_ ? content_->bitmapData() : nullptr; }
     bool smoothing() const { return smoothing_; }
     void setSmoothing(bool on);
+    // How later loads decode (caps, orientation); none by default.
+    void setDecodeOptions(const DecodeOptions& options) { decode_ = options; }
 
 private:
     void finish(std::uint64_t ticket, std::span<const std::uint8_t> bytes, const std::string& source);
@@ -46,6 +49,7 @@ private:
     std::uint64_t ticket_ = 0;
     HttpTransfer transfer_;
     bool smoothing_ = false;
+    DecodeOptions decode_;
     std::shared_ptr<Bitmap> content_;
 };
 

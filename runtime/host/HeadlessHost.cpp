@@ -30,7 +30,8 @@ HeadlessHost::HeadlessHost(std::unique_ptr<ManualClock> clock, std::unique_ptr<G
                            int heightPx)
     : Host(std::move(clock), std::move(gl), CompositeTarget::Offscreen, widthPx, heightPx),
       clock_(static_cast<ManualClock&>(Host::clock())),
-      startMs_(clock_.nowMs())
+      startMs_(clock_.nowMs()),
+      photos_(std::make_shared<ScriptedPhotoSources>(loop()))
 {
 }
 

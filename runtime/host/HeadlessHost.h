@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/device/ScriptedPhotoSources.h"
 #include "runtime/host/Host.h"
 #include "runtime/media/Image.h"
 
@@ -69,6 +70,11 @@ public:
     void activate();
     void deactivate();
 
+    // The camera and the camera roll of this host: answered by the script or
+    // the test, never by a device or a dialog.
+    ScriptedPhotoSources& photos() { return *photos_; }
+    const std::shared_ptr<ScriptedPhotoSources>& photoSources() const { return photos_; }
+
     // The composed screen now: straight RGBA, top row first.
     Image screenshot();
     bool writeScreenshot(const std::filesystem::path& file, std::string* error = nullptr);
@@ -87,6 +93,7 @@ private:
     std::uint64_t frames_ = 0;
     double startMs_ = 0;
     std::deque<std::function<void(Stage&)>> input_;
+    std::shared_ptr<ScriptedPhotoSources> photos_;
 };
 
 }  // namespace rt

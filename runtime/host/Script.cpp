@@ -305,6 +305,14 @@ ScriptCommand readCommand(Reader& r, const std::function<bool(std::string_view)>
     } else if (w == "photo") {
         c.kind = Kind::Photo;
         c.text = r.word("FILE");
+        // `later MS`: the answer comes that long after the request, not inside it.
+        if (r.peekWord("later")) {
+            r.take("later");
+            c.code = 1;
+            c.number = r.number("MS");
+            if (c.number < 0)
+                throw Syntax{"MS must not be negative"};
+        }
     } else if (w == "io") {
         c.kind = Kind::Io;
         c.text = r.word("settle or free");

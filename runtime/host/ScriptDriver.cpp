@@ -531,6 +531,9 @@ void ScriptDriver::execute(const ScriptCommand& c)
         if (!std::filesystem::is_regular_file(file, ec))
             fail("no file " + file.string());
         nextPhoto_ = file;
+        h.photos().queue(std::nullopt, PhotoAnswer::fromFile(file),
+                         c.code == 1 ? ScriptedPhotoSources::Delivery::later(c.number)
+                                     : ScriptedPhotoSources::Delivery::atOnce());
         break;
     }
     case Kind::Io:

@@ -1,5 +1,7 @@
 #include "runtime/media/ImageCodec.h"
 
+#include "runtime/media/ImageOrientation.h"
+
 #include <png.h>
 #include <turbojpeg.h>
 
@@ -24,7 +26,17 @@ bool tooLarge(std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels
     return true;
 }
 
-std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, std::string* error, std::uint64_t maxPixels)
+bool tooLarge(std::uint64_t width, std::uint64_t height, const DecodeOptions& options, const char* kind, std::string* error)
+{
+    if (options.maxSide > 0 && (width > std::uint64_t(options.maxSide) || height > std::uint64_t(options.maxSide))) {
+        setError(error, std::string(kind) + ": a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                            " is out of bounds (at most " + std::to_string(options.maxSide) + " pixels a side)");
+        return true;
+    }
+    return tooLarge(width, height, options.maxPixels, kind, error);
+}
+
+std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, const DecodeOptions& options, std::string* error)
 {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
@@ -32,7 +44,7 @@ std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, std::string*
         setError(error, std::string("PNG: ") + png.message);
         return std::nullopt;
     }
-    if (tooLarge(png.width, png.height, maxPixels, "PNG", error)) {
+    if (tooLarge(png.width, png.height, options, "PNG", error)) {
         png_image_free(&png);
         return std::nullopt;
     }
@@ -46,7 +58,7 @@ std::optional<Image> decodePng(std::span<const std::uint8_t> bytes, std::string*
     return image;
 }
 
-std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, std::string* error, std::uint64_t maxPixels)
+std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, const DecodeOptions& options, std::string* error)
 {
     tjhandle tj = tjInitDecompress();
     if (!tj) {
@@ -59,7 +71,7 @@ std::optional<Image> decodeJpeg(std::span<const std::uint8_t> bytes, std::string
     std::optional<Image> result;
     if (tjDecompressHeader3(tj, data, size, &w, &h, &subsamp, &colorspace) != 0 || w <= 0 || h <= 0) {
         setError(error, std::string("JPEG: ") + tjGetErrorStr2(tj));
-    } else if (!tooLarge(std::uint64_t(w), std::uint64_t(h), maxPixels, "JPEG", error)) {
+    } else if (!tooLarge(std::uint64_t(w), std::uint64_t(h), options, "JPEG", error)) {
         Image image(w, h);
         if (tjDecompress2(tj, data, size, image.rgba.data(), w, 0, h, TJPF_RGBA, TJFLAG_ACCURATEDCT) != 0 &&
             tjGetErrorCode(tj) == TJERR_FATAL) {
@@ -85,11 +97,22 @@ ImageFormat sniffImageFormat(std::span<const std::uint8_t> bytes)
 
 std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, std::string* error, std::uint64_t maxPixels)
 {
+    DecodeOptions options;
+    options.maxPixels = maxPixels;
+    return decodeImage(bytes, options, error);
+}
+
+std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, const DecodeOptions& options, std::string* error)
+{
     switch (sniffImageFormat(bytes)) {
     case ImageFormat::Png:
-        return decodePng(bytes, error, maxPixels);
-    case ImageFormat::Jpeg:
-        return decodeJpeg(bytes, error, maxPixels);
+        return decodePng(bytes, options, error);
+    case ImageFormat::Jpeg: {
+        auto image = decodeJpeg(bytes, options, error);
+        if (image && options.applyOrientation)
+            image = orient(*image, exifOrientation(bytes));
+        return image;
+    }
     case ImageFormat::Unknown:
         break;
     }

@@ -25,6 +25,20 @@ inline constexpr std::uint64_t kMaxImagePixels = 16'000'000;
 std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, std::string* error = nullptr,
                                  std::uint64_t maxPixels = kMaxImagePixels);
 
+// How a picture from outside (a camera, a camera roll) is decoded: the size is
+// read from the header and refused above the caps before any pixel buffer is
+// made, and a JPEG's EXIF orientation is applied so that the picture stands
+// upright. A side cap of 0 means none.
+struct DecodeOptions {
+    bool applyOrientation = false;
+    int maxSide = 0;
+    std::uint64_t maxPixels = kMaxImagePixels;
+};
+inline constexpr DecodeOptions kPhotoSourceDecode{true, 8192, 40'000'000};
+
+std::optional<Image> decodeImage(std::span<const std::uint8_t> bytes, const DecodeOptions& options,
+                                 std::string* error = nullptr);
+
 // Lossless, keeps alpha. On failure (an empty picture, the library refusing)
 // returns nothing and, when asked, says why.
 std::optional<std::vector<std::uint8_t>> encodePng(const Image& image, std::string* error = nullptr);

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "runtime/core/Loop.h"
+#include "runtime/device/PhotoSources.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+// Where the desktop's camera pictures come from:
+//   auto           the first V4L2 capture node (/dev/video0) when it opens as a
+//                  capture device, otherwise the test card (a trace says which)
+//   v4l2:DEVICE    that V4L2 device
+//   file:PATH      an upright still
+//   pattern        a generated upright 640 x 480 test card
+//   cancel         every capture is cancelled
+struct CameraSetting {
+    enum class Kind { Auto, V4l2, File, Pattern, Cancel };
+    Kind kind = Kind::Auto;
+    std::filesystem::path path;  // the device or the file
+    static std::optional<CameraSetting> parse(std::string_view text);
+};
+
+// Where the desktop's camera roll picks come from:
+//   chooser        the window host's file chooser, in XDG Pictures (then HOME)
+//   chooser:DIR    the same, starting in DIR
+//   file:PATH      every pick returns this file
+//   cancel         every pick is cancelled
+struct AlbumSetting {
+    enum class Kind { Chooser, File, Cancel };
+    Kind kind = Kind::Chooser;
+    std::filesystem::path path;
+    static std::optional<AlbumSetting> parse(std::string_view text);
+};
+
+// The desktop's photo sources. A camera hands over what a portrait phone's
+// sensor gives: on a portrait screen the upright picture turned 90°
+// counter-clockwise, otherwise the picture as it is (the app turns it back).
+// A still file is first turned upright by its EXIF orientation. The roll hands
+// over the picked file's bytes as stored; a file that cannot be read fails.
+// Threads: the loop thread only; V4L2 captures run on a worker of their own,
+// which the sources wait for when they go.
+class DesktopPhotoSources final : public PhotoSources {
+public:
+    // Shows a chooser for PNG and JPEG pictures starting in the folder and
+    // answers with the chosen file, or nothing when the user cancelled or no
+    // chooser can be shown. Supplied by the window host.
+    using Chooser = std::function<void(const std::filesystem::path& startDir,
+                                       std::function<void(std::optional<std::filesystem::path>)> chosen)>;
+
+    DesktopPhotoSources(Loop& loop, CameraSetting camera, AlbumSetting album, bool portraitScreen,
+                        Chooser chooser = {});
+    ~DesktopPhotoSources() override;
+
+    PhotoRequest capture(Answer answer) override;
+    PhotoRequest browse(Answer answer) override;
+
+    // The generated test card: colour bars and a centred oval, upright.
+    static Image testCard();
+    // What the sensor of a phone held upright gives for the upright picture.
+    static Image asSensor(Image upright, bool portraitScreen);
+    // The XDG Pictures folder, else HOME, else the working folder.
+    static std::filesystem::path picturesFolder();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace rt
