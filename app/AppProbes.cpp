@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/ToviraMobile.h"
 #include "app/ambrook/data/database/DataBaseOperator.h"
+#include "app/photo/PhotoProbe.h"
 #include "app/views/MainView.h"
 #include "app/views/UIMain.h"
 #include "app/views/caption/MyTextField.h"
@@ -290,6 +291,7 @@ void registerAppProbes(rt::ScriptDriver& driver)
 {
     driver.addProbe("record", &recordProbe);
     driver.addProbe("app", &appProbe);
+    driver.addProbe("photo", &photoProbe);
 }
 
 }  // namespace tovira

@@ -67,6 +67,15 @@ void UISliderBar::hide()
     frame_ = on("enterFrame", [this](rt::Event&) { step(); });
 }
 
+void UISliderBar::putAway()
+{
+    frame_.disconnect();
+    stageTap_.disconnect();
+    endKnobDrag();
+    state_ = State::Hidden;
+    panel_->setY(GameView::game_height);
+}
+
 void UISliderBar::step()
 {
     const double gh = GameView::game_height;

@@ -37,6 +37,9 @@ public:
     void hide();
     // Knobs to their start places, every value to 0, then "adjustColor".
     void reset();
+    // At rest below the design area at once, no longer listening on the stage
+    // (its page is hidden).
+    void putAway();
 
     enum class State { Hidden, SlidingIn, Shown, SlidingOut };
     State state() const { return state_; }
