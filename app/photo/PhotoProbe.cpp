@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/views/comp/UIOptionBtn.h"
 #include "app/views/comp/UISliderBar.h"
+#include "app/views/comp/UIToggleSwitch.h"
 #include "app/views/photo/PhotoView.h"
 #include "app/views/photo/UIPhoto.h"
 #include "app/views/photo/UIPhotoColorAdjustPage.h"
@@ -40,6 +41,7 @@ nlohmann::json photoProbe()
             j["page"] = "color";
         j["back"] = ui->back->visible();
         j["home"] = ui->homeBtn().visible();
+        j["toggle"] = ui->startPage->faceModeToggle().toggleIndex();
         for (int i = 0; i < ui->numChildren(); ++i) {
             const rt::DisplayObject* child = ui->childAt(i);
             if (child->name() == "photoLayer") {
