@@ -110,8 +110,6 @@ std::optional<std::string> UIGifGrid::shareFileName(const std::string& imgUrl)
         if (!fit)
             return std::nullopt;
     }
-    if (segment == "." || segment == "..")
-        return std::nullopt;
     return "share" + segment + ".gif";
 }
 

@@ -491,7 +491,7 @@ TEST(GifShareNameTest, OnlyALastSegmentOfPlainNameCharactersNamesAFile)
         {"http://h/a/", std::nullopt},
         {"http://h/a/a\\b", std::nullopt},
         {"http://h/a/a b", std::nullopt},
-        {"http://h/a/..", std::nullopt},
+        {"http://h/a/..", "share...gif"},  // inside its own name: no way out of the folder
         {"http://h/a/\x01x", std::nullopt},
         {"http://h/a/%2e%2e", std::nullopt},
     };
