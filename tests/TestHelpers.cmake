@@ -8,6 +8,12 @@ function(tovira_add_test)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
+  if(TOVIRA_ONLY_UNIT_TESTS AND NOT "unit" IN_LIST T_LABELS)
+    # The target stays, for the settings that its file gives it, but is neither
+    # built nor registered.
+    set_target_properties(${T_NAME} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    return()
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "TOVIRA_TEST_ARTIFACTS=${TOVIRA_TEST_ARTIFACTS}")

@@ -1,6 +1,7 @@
 # The headless script driver, through a binary that runs the product's start-up
 # with a small root of the tests' own.
-add_executable(tovira_driver_test_app driver/DriverTestApp.cpp)
+# Built when the driver test that runs it is.
+add_executable(tovira_driver_test_app EXCLUDE_FROM_ALL driver/DriverTestApp.cpp)
 target_link_libraries(tovira_driver_test_app PRIVATE tovira_app_main tovira_warnings)
 
 tovira_add_test(NAME test_app_driver
