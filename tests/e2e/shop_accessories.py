@@ -23,6 +23,7 @@ def check(ctx):
     worn = ctx.json("motion-on.json")
     assert worn["motionNow"] == "wmocy_b001" and worn["companions"] == ["wmocy_b001_v"], worn
     assert worn["bodyRotationEnabled"] is False and worn["isInMotion"] is True, worn
+    assert worn["caption"]["text"] == "一起跳舞", worn["caption"]
     # Its two files came from the asset server, the motion first; the saved dress keeps the idle motion's code.
     motion_gets = [r["path"] for r in state["requests"] if "wmocy_b001" in r.get("path", "")]
     assert motion_gets == ["/assets/w/motion/wmocy_b001.m3d", "/assets/w/motion/wmocy_b001_v.m3d"], motion_gets
@@ -31,3 +32,4 @@ def check(ctx):
     back = ctx.json("motion-off.json")
     assert back["bodyRotationEnabled"] is True and back["isInMotion"] is False, back
     assert back["motionNow"] == "wmocy_a000", back["motionNow"]
+    assert back["caption"]["text"] == "", back["caption"]
