@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 
+#include "runtime/display/MovieClip.h"
 #include "runtime/symbols/SymbolLibrary.h"
 
 #include <stdexcept>
@@ -26,6 +27,27 @@ std::shared_ptr<rt::MovieClip> Theme::symbol(std::string_view name)
     if (!App::symbols->hasSymbol(name))
         throw std::runtime_error("Theme::symbol(): the library has no symbol \"" + std::string(name) + "\"");
     return App::symbols->makeSymbol(name);
+}
+
+std::shared_ptr<rt::MovieClip> Theme::startSpinner(rt::DisplayObjectContainer& parent, double x, double y)
+{
+    auto spinner = symbol("MiniLoading");
+    spinner->setName("MiniLoading");
+    spinner->setMouseEnabled(false);
+    spinner->setX(x);
+    spinner->setY(y);
+    spinner->play();
+    parent.addChild(spinner);
+    return spinner;
+}
+
+void Theme::stopSpinner(rt::DisplayObjectContainer& parent, std::shared_ptr<rt::MovieClip>& spinner)
+{
+    if (!spinner)
+        return;
+    spinner->stop();
+    parent.removeChild(spinner.get());
+    spinner.reset();
 }
 
 }  // namespace tovira

@@ -5,6 +5,7 @@
 #include <string_view>
 
 namespace rt {
+class DisplayObjectContainer;
 class MovieClip;
 }
 
@@ -27,6 +28,13 @@ public:
     // without their art, so a missing library or symbol throws
     // std::runtime_error naming it.
     static std::shared_ptr<rt::MovieClip> symbol(std::string_view name);
+
+    // The small loading spinner of cells and pop-ups, playing at (x, y) of
+    // `parent`, where it lets taps through.
+    static std::shared_ptr<rt::MovieClip> startSpinner(rt::DisplayObjectContainer& parent, double x = 0,
+                                                       double y = 0);
+    // Stops and removes it; nothing when it is already gone.
+    static void stopSpinner(rt::DisplayObjectContainer& parent, std::shared_ptr<rt::MovieClip>& spinner);
 };
 
 }  // namespace tovira

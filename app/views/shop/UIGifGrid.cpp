@@ -70,11 +70,7 @@ UIGifGrid::UIGifGrid(std::string imgUrl) : imgUrl_(std::move(imgUrl))
     frame_->gotoAndStop(Theme::frame());
     addChild(frame_);
 
-    spinner_ = Theme::symbol("MiniLoading");
-    spinner_->setName("MiniLoading");
-    spinner_->setMouseEnabled(false);
-    spinner_->play();
-    addChild(spinner_);
+    spinner_ = Theme::startSpinner(*this);
 
     if (!App::loop || !App::http) {
         App::trace("UIGifGrid: no network to load " + imgUrl_ + ".gif");
@@ -116,11 +112,7 @@ std::optional<std::string> UIGifGrid::shareFileName(const std::string& imgUrl)
 void UIGifGrid::onPlayerComplete()
 {
     auto keep = shared_from_this();
-    if (spinner_) {
-        spinner_->stop();
-        removeChild(spinner_.get());
-        spinner_.reset();
-    }
+    Theme::stopSpinner(*this, spinner_);
     addChild(player_);
     if (!buttons_.empty())
         return;

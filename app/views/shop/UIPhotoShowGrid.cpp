@@ -110,13 +110,7 @@ rt::DisplayObject* UIPhotoShowGrid::picture() const
 
 void UIPhotoShowGrid::loadThumbnail()
 {
-    spinner_ = Theme::symbol("MiniLoading");
-    spinner_->setName("MiniLoading");
-    spinner_->setMouseEnabled(false);
-    spinner_->setX(frame_->width() / 2);
-    spinner_->setY(frame_->height() / 2);
-    spinner_->play();
-    addChild(spinner_);
+    spinner_ = Theme::startSpinner(*this, frame_->width() / 2, frame_->height() / 2);
     if (!App::loop || !App::http) {
         App::trace("UIPhotoShowGrid: no network to load the thumbnail " + thumb_);
         return;
@@ -125,11 +119,7 @@ void UIPhotoShowGrid::loadThumbnail()
     loader_->setName("thumbnail");
     loader_->setSmoothing(true);
     loader_->on("complete", [this](rt::Event&) {
-        if (spinner_) {
-            spinner_->stop();
-            removeChild(spinner_.get());
-            spinner_.reset();
-        }
+        Theme::stopSpinner(*this, spinner_);
         loader_->setX((frame_->width() - loader_->width()) / 2);
         loader_->setY((frame_->height() - loader_->height()) / 2 - kPictureRaise);
         addChildAt(loader_, indexOf(frame_.get()) + 1);

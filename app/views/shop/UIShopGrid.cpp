@@ -102,13 +102,7 @@ void UIShopGrid::showTitle()
 
 void UIShopGrid::loadThumbnail()
 {
-    spinner_ = Theme::symbol("MiniLoading");
-    spinner_->setName("MiniLoading");
-    spinner_->setMouseEnabled(false);
-    spinner_->setX(kSpinnerX);
-    spinner_->setY(kSpinnerY);
-    spinner_->play();
-    addChild(spinner_);
+    spinner_ = Theme::startSpinner(*this, kSpinnerX, kSpinnerY);
 
     AssetFetch::PictureCallbacks callbacks;
     callbacks.onPicture = [this](std::shared_ptr<rt::BitmapData> picture) {
@@ -130,13 +124,6 @@ void UIShopGrid::loadThumbnail()
     fetch_ = AssetFetch::picture(thumbnailPath(type_, src_), std::move(callbacks), 0);
 }
 
-void UIShopGrid::stopSpinner()
-{
-    if (!spinner_)
-        return;
-    spinner_->stop();
-    removeChild(spinner_.get());
-    spinner_.reset();
-}
+void UIShopGrid::stopSpinner() { Theme::stopSpinner(*this, spinner_); }
 
 }  // namespace tovira

@@ -21,13 +21,7 @@ UIToviraGrid::UIToviraGrid(const std::string& filename, std::int32_t id, std::in
     graphics().endFill();
     setCacheAsBitmap(true);
 
-    spinner_ = Theme::symbol("MiniLoading");
-    spinner_->setName("MiniLoading");
-    spinner_->setMouseEnabled(false);
-    spinner_->setX(kWidth / 2);
-    spinner_->setY(kHeight / 2);
-    spinner_->play();
-    addChild(spinner_);
+    spinner_ = Theme::startSpinner(*this, kWidth / 2, kHeight / 2);
     if (!App::loop || !App::http) {
         App::trace("UIToviraGrid: no network to load the still of " + imgUrl_);
         return;
@@ -36,11 +30,7 @@ UIToviraGrid::UIToviraGrid(const std::string& filename, std::int32_t id, std::in
     loader_->setName("still");
     loader_->setSmoothing(true);
     loader_->on("complete", [this](rt::Event&) {
-        if (spinner_) {
-            spinner_->stop();
-            removeChild(spinner_.get());
-            spinner_.reset();
-        }
+        Theme::stopSpinner(*this, spinner_);
         const double w = loader_->content()->width();
         const double h = loader_->content()->height();
         loader_->setScaleX(w > 0 ? kWidth / w : 1);
