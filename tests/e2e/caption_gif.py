@@ -79,3 +79,11 @@ def check(ctx):
     y = round((10 + h) / 2)
     assert caption_row_holds(first, y, range(100, 220), (0, 0, 0), 60), [first.pixel(x, y) for x in range(100, 220, 8)]
     assert any(first.pixel(x, y) != twelfth.pixel(x, y) for y in range(60, 300, 4) for x in range(110, 210, 4))
+
+    outbox = pathlib.Path(ctx.home) / "storage" / "outbox"
+    images = sorted(p for p in outbox.iterdir() if p.is_dir() and p.name.endswith("-image"))
+    assert len(images) == 1, list(outbox.iterdir())
+    snapshot = ctx.png(str(images[0] / "image.png"))
+    assert (snapshot.width, snapshot.height) == (640, 720), (snapshot.width, snapshot.height)
+    assert any(caption_row_holds(snapshot, y, range(200, 440), (0, 0, 0))
+               for y in range(top + 10, top + 50)), "no caption in the snapshot"
