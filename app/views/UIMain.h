@@ -111,8 +111,6 @@ public:
     void changeTxtDirect();
     // The entry panel over the main screen, opened with the shop's myWords.
     void showTxtEnter();
-    double zoomValue() const { return zoomValue_; }
-    bool isFirstMtfAdded() const { return isFirstMtfAdded_; }
     // The personal centre over the main screen, while it is open.
     UIPersonalMain* personalCentre() const { return personal_.get(); }
     // Raised for the guide when it ends.
