@@ -3,6 +3,7 @@
 #include "app/ambrook/events/ParamEvent.h"
 #include "app/utils/MyMatrixUtils.h"
 #include "app/views/UIMain.h"
+#include "app/views/caption/MyTextField.h"
 #include "app/views/comp/PrograssLoading.h"
 #include "app/views/comp/UIOptionBtn.h"
 #include "app/views/comp/UISexChange.h"
@@ -629,12 +630,14 @@ TEST_F(ShopStripTest, ANewMotionBecomesTheCaptionAndTheWornOneChosenAgainEndsIt)
     App::bodyRotationEnabled = true;
     tapCell(0);
     EXPECT_EQ(shop.myWords, "一起跳舞");
+    EXPECT_EQ(main->mtf->text(), "一起跳舞");
     EXPECT_TRUE(App::isInMotion);
     EXPECT_FALSE(App::bodyRotationEnabled);
     EXPECT_EQ(grid().selectedIndex(), 0);
 
     tapCell(1);
     EXPECT_EQ(shop.myWords, "");
+    EXPECT_EQ(main->mtf->text(), "");
     EXPECT_FALSE(App::isInMotion);
     EXPECT_TRUE(App::bodyRotationEnabled);
     EXPECT_EQ(grid().selectedIndex(), -1);
