@@ -10,6 +10,7 @@
 #include "runtime/io/HttpClient.h"
 #include "runtime/io/Paths.h"
 #include "runtime/symbols/SymbolLibrary.h"
+#include "runtime/core/PhaseTrace.h"
 
 #include <tovira/BuildConfig.h>
 
@@ -41,6 +42,7 @@ void App::startServices(rt::Loop& l, const Settings& s)
     symbols = rt::SymbolLibrary::fromPackage(s.packageDir, &error);
     if (!symbols)
         trace("interface art not loaded: " + error);
+    rt::PhaseTrace::mark("symbol library");
     messenger = std::make_shared<rt::MessengerOutbox>(s.messengerOutbox.value_or(paths->storage() / "outbox"), s.messenger);
     deviceInfo = std::make_shared<rt::DeviceInfoFile>(paths->storage() / "device_id");
     analytics = std::make_shared<rt::AnalyticsLog>(paths->storage() / "analytics.jsonl");

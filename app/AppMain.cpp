@@ -12,6 +12,7 @@
 #include "runtime/host/HeadlessHost.h"
 #include "runtime/host/ScriptDriver.h"
 #include "runtime/host/SdlHost.h"
+#include "runtime/core/PhaseTrace.h"
 
 #include <fstream>
 #include <iostream>
@@ -40,6 +41,7 @@ int runOnHost(rt::Host& host, const Settings& settings, const RootMaker& makeRoo
     {
         std::shared_ptr<rt::DisplayObject> root = makeRoot();
         host.stage().addChild(root);
+        rt::PhaseTrace::mark("root on the stage");
         code = frames();
         host.stage().removeChildren();
     }
@@ -110,6 +112,7 @@ int runWindow(const Settings& settings, const RootMaker& makeRoot, const Chooser
         std::cerr << "tovira: " << error << '\n';
         return 1;
     }
+    rt::PhaseTrace::mark("GL context");
     App::photoSources = std::make_shared<rt::DesktopPhotoSources>(
         host->loop(), settings.camera, settings.album, host->screenHeight() > host->screenWidth(),
         makeChooser ? makeChooser(host->loop()) : rt::DesktopPhotoSources::Chooser{});
@@ -146,6 +149,7 @@ int runHeadless(const Settings& settings, const RootMaker& makeRoot)
         std::cerr << "tovira: " << error << '\n';
         return 1;
     }
+    rt::PhaseTrace::mark("GL context");
     App::photoSources = host->photoSources();
     const int code = runOnHost(*host, settings, makeRoot, [&] { return driver.run(*host); });
     App::photoSources.reset();
@@ -156,6 +160,7 @@ int runHeadless(const Settings& settings, const RootMaker& makeRoot)
 
 int runApp(int argc, const char* const* argv, const RootMaker& makeRoot, const ChooserMaker& makeChooser)
 {
+    rt::PhaseTrace::mark("main");
     auto parsed = Settings::parse(argc, argv);
     if (!parsed) {
         const SettingsError& e = parsed.error();
@@ -163,8 +168,10 @@ int runApp(int argc, const char* const* argv, const RootMaker& makeRoot, const C
         return e.exitCode;
     }
     const Settings settings = std::move(parsed).value();
+    rt::PhaseTrace::mark("settings");
 
     rt::FontSetup::usePackage(settings.packageDir);
+    rt::PhaseTrace::mark("fonts");
     return settings.headless ? runHeadless(settings, makeRoot) : runWindow(settings, makeRoot, makeChooser);
 }
 

@@ -29,6 +29,7 @@
 #include "runtime/scene3d/Camera.h"
 #include "runtime/scene3d/GlbReader.h"
 #include "runtime/scene3d/Scene.h"
+#include "runtime/core/PhaseTrace.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -228,6 +229,7 @@ void ToviraMobile::readCatalogue(std::vector<std::uint8_t> downloaded)
                                  App::trace("the cached catalogue could not be read: " + read.error().message);
                              ShopData::jsonDatas = ShopData::parseCatalogue(
                                  std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+                             rt::PhaseTrace::mark("catalogue");
                              openRecord();
                          });
     // Built while the file is read; it reads neither the catalogue nor the record.
@@ -248,6 +250,7 @@ void ToviraMobile::openRecord()
 
 void ToviraMobile::dataReady()
 {
+    rt::PhaseTrace::mark("record");
     recordReady_ = true;
     App::faceMode = integer(row().value("facemode", nlohmann::json(1)));
     App::deviceID = App::deviceInfo ? App::deviceInfo->deviceId() : std::nullopt;
@@ -363,6 +366,7 @@ void ToviraMobile::guestSignIn()
     put("body", dress.body);
     App::isLogin = true;
     App::loginState = App::TEMP_ACCOUNT;
+    rt::PhaseTrace::mark("guest sign-in");
     loginSuccess();
     AnalyticsManager::getOne().loginSet(std::to_string(recordUid()), "Default");
 }
@@ -390,6 +394,7 @@ void ToviraMobile::loginSuccess()
     if (App::showScene3D)
         App::showScene3D(scene);
     App::mc_tex = Textures::fromPackage();
+    rt::PhaseTrace::mark("built-in pictures");
     renderToGif = std::make_shared<RenderToGif>();
     enterMainScene(App::sex.value_or("w"), PersonalData::initDress, recordUid());
 }
@@ -413,6 +418,7 @@ void ToviraMobile::enterMainScene(const std::string& sex, const nlohmann::json& 
     App::bodyRotationEnabled = true;
     MainView::addMainUI();
     MainView::mainUIShow(false);
+    rt::PhaseTrace::mark("main screen made");
     listenOnMainScreen();
     mainScene = std::make_shared<MainScene>();
 }

@@ -8,6 +8,7 @@
 #include "runtime/scene3d/Node.h"
 
 #include <limits>
+#include <tuple>
 
 namespace tovira {
 
@@ -78,6 +79,13 @@ void ModelLoader::finish(std::vector<std::uint8_t> bytes)
     }
     decrypt(bytes, App::settings.modelKey);
     data = std::move(bytes);
+    // The reader touches no shared state and no GL (textures upload at their
+    // first drawing), so it can run beside the loop.
+    parsing_ = std::async(std::launch::async, [bytes = data, name = getName()] {
+        std::string error;
+        auto root = rt::GlbReader().parse(bytes, name, &error);
+        return std::pair{std::move(root), std::move(error)};
+    });
     completed_ = true;
     rt::Event event(COMPLETE);
     dispatchEvent(event);
@@ -86,7 +94,11 @@ void ModelLoader::finish(std::vector<std::uint8_t> bytes)
 std::shared_ptr<rt::Node> ModelLoader::object() const
 {
     std::string error;
-    auto root = rt::GlbReader().parse(data, getName(), &error);
+    std::shared_ptr<rt::Node> root;
+    if (parsing_.valid())
+        std::tie(root, error) = parsing_.get();
+    else
+        root = rt::GlbReader().parse(data, getName(), &error);
     if (!root)
         JDebuger::error("ModelLoader: " + url + ": " + error);
     return root;

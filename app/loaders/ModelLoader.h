@@ -5,9 +5,11 @@
 #include "runtime/core/EventDispatcher.h"
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rt {
@@ -50,7 +52,9 @@ public:
     // The file name without its last four characters (".m3d").
     std::string getName() const;
     // Parses `data` again on every call into a new tree named getName(); null
-    // with a diagnostic for a bad or missing file.
+    // with a diagnostic for a bad or missing file. The first call takes the tree
+    // parsed on a worker since the bytes arrived (waiting for it if need be), so
+    // the files of a queue are parsed while the next ones are read.
     std::shared_ptr<rt::Node> object() const;
     void close();
 
@@ -68,6 +72,8 @@ private:
 
     std::unique_ptr<AssetFetch> fetch_;
     bool completed_ = false;
+    // The tree and the reader's complaint, from the parse started at completion.
+    mutable std::future<std::pair<std::shared_ptr<rt::Node>, std::string>> parsing_;
 };
 
 }  // namespace tovira

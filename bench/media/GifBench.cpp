@@ -5,9 +5,11 @@
 //
 //   build/bench/media/bench_gif [--out DIR] [--runs N] [--check] [--sets S1,S2]
 //
-// --check exits 1 when a gate fails: time at N threads <= 150 ms, in-house
-// luma SSIM mean >= 0.994 and min >= 0.99, size <= ffmpeg's default output,
-// the same bytes at 1, 4 and N threads. A missing peer is reported as such.
+// --check exits 1 when a gate fails: time at N threads <= 150 ms and at most
+// 1/15 of ffmpeg's default pipeline (40 ms for S2), at one thread <= 120 ms,
+// in-house luma SSIM mean >= 0.994 and min >= 0.99, size <= ffmpeg's default
+// output, the same bytes at 1, 4 and N threads. A missing peer is reported as
+// such.
 #include "app/App.h"
 #include "app/ambrook/display/GameView.h"
 #include "app/loaders/QueueLoader.h"
@@ -565,6 +567,12 @@ int main(int argc, char** argv)
 
         nlohmann::json verdict;
         verdict["time_le_150ms_at_N"] = times[n].median <= 150;
+        verdict["time_le_120ms_at_1"] = times[1].median <= 120;
+        // The 48-frame idle loop at 320 x 426, the phone's common case.
+        if (set.name == "S2")
+            verdict["time_le_40ms_at_N"] = times[n].median <= 40;
+        verdict["time_le_ffmpeg_default_over_15_at_N"] =
+            ffmpegMs ? nlohmann::json(times[n].median * 15 <= *ffmpegMs) : nlohmann::json("peer missing");
         verdict["ssim_ok"] = ours.ssimMean >= 0.994 && ours.ssimMin >= 0.99;
         verdict["same_bytes_1_4_N"] = bytes[1] == bytes[4] && bytes[1] == bytes[n];
         verdict["size_le_ffmpeg_default"] = ffmpegBytes ? nlohmann::json(bytes[n].size() <= *ffmpegBytes) : nlohmann::json("peer missing");

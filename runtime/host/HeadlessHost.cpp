@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 namespace rt {
 
@@ -46,10 +47,21 @@ void HeadlessHost::setIoWait(IoWait mode, std::chrono::milliseconds stallAfter)
 void HeadlessHost::waitForIo()
 {
     if (ioWait_ == IoWait::Free) {
-        if (!loop().workInFlight().empty() && !loop().hasPosted())
-            loop().waitForPosted(std::chrono::milliseconds(2));
+        const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double, std::milli>(kFrameMs));
+        const auto now = std::chrono::steady_clock::now();
+        if (lastFreeFrame_ && now < *lastFreeFrame_ + interval)
+            std::this_thread::sleep_until(*lastFreeFrame_ + interval);
+        const auto started = std::chrono::steady_clock::now();
+        // A frame that ran long moves the clock on by the time it took, as the
+        // loop's own clock would on a device.
+        if (lastFreeFrame_ && started - *lastFreeFrame_ > 2 * interval)
+            clock_.set(clock_.nowMs() + std::chrono::duration<double, std::milli>(started - *lastFreeFrame_).count() -
+                       kFrameMs);
+        lastFreeFrame_ = started;
         return;
     }
+    lastFreeFrame_.reset();
     if (ioWait_ != IoWait::Settle)
         return;
     for (;;) {

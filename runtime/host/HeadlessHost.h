@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -35,8 +36,10 @@ public:
     //   and those completions run in the order their operations were issued;
     //   an operation older than `stallAfter` is logged once ("settle: GET ...
     //   stalled after 2000 ms") and no longer waited for;
-    // - Free: at most 2 ms for a completion while work is in flight, so answers
-    //   run in the order they arrive.
+    // - Free: frames are paced by the real clock, as a device's display paces
+    //   them: a frame starts one frame interval of real time after the one
+    //   before, and the clock jumps on when a frame took longer; answers run
+    //   in the order they arrive.
     enum class IoWait { None, Settle, Free };
     void setIoWait(IoWait mode, std::chrono::milliseconds stallAfter = std::chrono::milliseconds(2000));
     IoWait ioWait() const { return ioWait_; }
@@ -92,6 +95,7 @@ private:
     ManualClock& clock_;
     std::uint64_t frames_ = 0;
     double startMs_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> lastFreeFrame_;  // real time of the last paced frame
     std::deque<std::function<void(Stage&)>> input_;
     std::shared_ptr<ScriptedPhotoSources> photos_;
 };

@@ -1,6 +1,7 @@
 #include "runtime/host/ScriptDriver.h"
 
 #include "runtime/core/Log.h"
+#include "runtime/core/PhaseTrace.h"
 #include "runtime/display/DisplayObjectContainer.h"
 #include "runtime/display/Stage.h"
 #include "runtime/display/TextField.h"
@@ -565,6 +566,7 @@ void ScriptDriver::execute(const ScriptCommand& c)
     case Kind::Log:
         break;
     case Kind::Quit:
+        PhaseTrace::mark("script quits");
         throw Stop{c.code, {}, false};
     }
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace rt {
 
@@ -137,8 +138,17 @@ void Scene::draw()
         gpu_ = std::make_unique<Gpu>(config_.antialias);
     if (viewport_.height > 0)
         camera_->setAspect(static_cast<float>(std::max(1, viewport_.width)) / static_cast<float>(viewport_.height));
+    for (const auto& weak : std::exchange(toPrepare_, {}))
+        if (auto part = weak.lock())
+            gpu_->renderer.prepare(*part, *camera_, config_.ambient);
     gpu_->renderer.draw(*this, *camera_, viewport_, config_.clearColor, config_.ambient);
     postRender_.emit();
+}
+
+void Scene::prepare(const std::shared_ptr<Node>& part)
+{
+    if (part)
+        toPrepare_.push_back(part);
 }
 
 Image Scene::readFrame() const

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <optional>
 #include <span>
 
@@ -89,6 +90,10 @@ public:
     void tick();
     // Draws now even without an update (tests, snapshots); context must be current.
     void draw();
+    // At the next drawing, before it: the GL copies of everything under `part`
+    // (a part about to enter the scene) are made and drawn once out of sight, so
+    // that its first visible drawing costs what any other does.
+    void prepare(const std::shared_ptr<Node>& part);
     // Updates run since the last drawing.
     int pendingUpdates() const { return updatesSinceDraw_; }
     // The last drawn frame: viewport size, RGBA8, top row first, opaque, the 3D
@@ -116,6 +121,7 @@ private:
     std::optional<double> nextUpdateAt_;
     int updatesSinceDraw_ = 0;
     std::unique_ptr<Gpu> gpu_;
+    std::vector<std::weak_ptr<Node>> toPrepare_;
 };
 
 }  // namespace rt

@@ -108,6 +108,22 @@ GLint uniform(unsigned program, const char* name)
     return glGetUniformLocation(program, name);
 }
 
+// A framebuffer of `samples` samples (0: one) with colour and depth
+// renderbuffers, left bound.
+void makeMultisampled(int samples, int width, int height, unsigned& fbo, unsigned& color, unsigned& depth)
+{
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+}
+
 }  // namespace
 
 SceneRenderer::SceneRenderer(int requestedSamples) : requested_(requestedSamples) {}
@@ -115,6 +131,9 @@ SceneRenderer::SceneRenderer(int requestedSamples) : requested_(requestedSamples
 SceneRenderer::~SceneRenderer()
 {
     releaseTargets();
+    deleter_.release(GlObject::Framebuffer, warmFbo_);
+    deleter_.release(GlObject::Renderbuffer, warmColor_);
+    deleter_.release(GlObject::Renderbuffer, warmDepth_);
     program_.reset();
     deleter_.release(GlObject::Texture, whiteTexture_);
 }
@@ -178,18 +197,11 @@ void SceneRenderer::ensureTargets(int width, int height)
     glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTexture_, 0);
 
-    glGenRenderbuffers(1, &depth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
     if (samples_ > 0) {
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_DEPTH_COMPONENT24, width, height);
-        glGenRenderbuffers(1, &msaaColor_);
-        glBindRenderbuffer(GL_RENDERBUFFER, msaaColor_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, GL_RGBA8, width, height);
-        glGenFramebuffers(1, &msaaFbo_);
-        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        makeMultisampled(samples_, width, height, msaaFbo_, msaaColor_, depth_);
     } else {
+        glGenRenderbuffers(1, &depth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
     }
@@ -205,137 +217,167 @@ void SceneRenderer::draw(Node& root, const Camera& camera, RectI viewport, glm::
     ensureTargets(width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_ != 0 ? msaaFbo_ : resolveFbo_);
     glViewport(0, 0, width, height);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glClearColor(clearColor.r, clearColor.g, clearColor.b, 1.0f);
-    glClearDepthf(1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-    if (ensureProgram()) {
-        const glm::mat4 view = camera.view();
-        const glm::mat4 viewProjection = camera.projection() * view;
-        std::vector<DrawItem> items;
-        collect(root, glm::mat4(1.0f), view, items);
-        std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
-            if (a.layer != b.layer)
-                return a.layer < b.layer;
-            if (a.blended != b.blended)
-                return !a.blended;
-            if (a.blended)
-                return a.depth > b.depth;  // far first
-            return a.order < b.order;
-        });
-
-        program_->use();
-        glUniformMatrix4fv(uniform(program_->id(), "u_viewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-        glUniform3fv(uniform(program_->id(), "u_ambient"), 1, glm::value_ptr(ambient));
-        glUniform1i(uniform(program_->id(), "u_texture"), 0);
-        glActiveTexture(GL_TEXTURE0);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        // Straight alpha over an opaque target; the target's alpha stays 1.
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        const GLint uModel = uniform(program_->id(), "u_model");
-        const GLint uSkinned = uniform(program_->id(), "u_skinned");
-        const GLint uJoints = uniform(program_->id(), "u_joints");
-        const GLint uRepeat = uniform(program_->id(), "u_uvRepeat");
-        const GLint uOffset = uniform(program_->id(), "u_uvOffset");
-        const GLint uColor = uniform(program_->id(), "u_color");
-        const GLint uCutoff = uniform(program_->id(), "u_cutoff");
-        const GLint uLit = uniform(program_->id(), "u_lit");
-        const GLint uBlend = uniform(program_->id(), "u_blend");
-
-        const Mesh* jointsOf = nullptr;
-        for (const DrawItem& item : items) {
-            Mesh& mesh = *item.mesh;
-            Geometry& geometry = *mesh.geometry();
-            const Mesh::Surface& surface = mesh.surfaces()[item.surface];
-            const Material& material = *surface.material;
-            if (static_cast<std::size_t>(surface.firstIndex) + surface.indexCount > geometry.indices.size())
-                continue;
-
-            const bool skinned = mesh.kind() == NodeKind::SkinnedMesh && geometry.skinned();
-            glUniform1i(uSkinned, skinned ? 1 : 0);
-            if (skinned && jointsOf != &mesh) {
-                const auto matrices = static_cast<const SkinnedMesh&>(mesh).jointMatrices();
-                std::vector<glm::vec4> rows(192, glm::vec4(0.0f));
-                for (std::size_t j = 0; j < matrices.size() && j < 64; ++j)
-                    for (int r = 0; r < 3; ++r)
-                        rows[j * 3 + static_cast<std::size_t>(r)] =
-                            glm::vec4(matrices[j][0][r], matrices[j][1][r], matrices[j][2][r], matrices[j][3][r]);
-                glUniform4fv(uJoints, 192, glm::value_ptr(rows[0]));
-                jointsOf = &mesh;
-            }
-            glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(item.world));
-
-            glm::vec4 color(1.0f);
-            const TextureLayer* textureLayer = nullptr;
-            for (const auto& layer : material.layers()) {
-                if (layer->kind() == MaterialLayer::Kind::Color) {
-                    const auto* c = static_cast<const ColorLayer*>(layer.get());
-                    color *= glm::vec4(static_cast<float>((c->rgb() >> 16) & 0xFF) / 255.0f,
-                                       static_cast<float>((c->rgb() >> 8) & 0xFF) / 255.0f,
-                                       static_cast<float>(c->rgb() & 0xFF) / 255.0f, c->alpha());
-                } else if (layer->kind() == MaterialLayer::Kind::Texture && textureLayer == nullptr) {
-                    textureLayer = static_cast<const TextureLayer*>(layer.get());
-                }
-            }
-            unsigned textureName = 0;
-            glm::vec2 repeat(1.0f);
-            glm::vec2 offset(0.0f);
-            if (textureLayer != nullptr && textureLayer->texture()) {
-                textureName = textureLayer->texture()->glName();
-                repeat = textureLayer->repeat();
-                offset = textureLayer->offset();
-            }
-            glBindTexture(GL_TEXTURE_2D, textureName != 0 ? textureName : whiteTexture_);
-            if (textureName != 0) {
-                const GLint wrapS = repeat.x != 1.0f ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-                const GLint wrapT = repeat.y != 1.0f ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
-                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
-            }
-            glUniform2fv(uRepeat, 1, glm::value_ptr(repeat));
-            glUniform2fv(uOffset, 1, glm::value_ptr(offset));
-            glUniform4fv(uColor, 1, glm::value_ptr(color));
-            glUniform1f(uCutoff, material.alphaCutThreshold());
-            glUniform1i(uLit, material.lit() ? 1 : 0);
-            glUniform1i(uBlend, item.blended ? 1 : 0);
-
-            if (item.blended) {
-                glEnable(GL_BLEND);
-                glDepthMask(GL_FALSE);
-            } else {
-                glDisable(GL_BLEND);
-                glDepthMask(GL_TRUE);
-            }
-            if (material.twoSided()) {
-                glDisable(GL_CULL_FACE);
-            } else {
-                glEnable(GL_CULL_FACE);
-                glCullFace(GL_BACK);
-                glFrontFace(GL_CCW);
-            }
-            geometry.bind();
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(surface.indexCount), GL_UNSIGNED_INT,
-                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(surface.firstIndex) * 4u));
-        }
-        // Leave the state the compositor expects.
-        glBindVertexArray(0);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
-        glUseProgram(0);
-    }
-
+    clear(clearColor);
+    drawItems(root, camera, ambient);
     if (msaaFbo_ != 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::prepare(Node& root, const Camera& camera, glm::vec3 ambient)
+{
+    // A target of the same samples as the real one, so the drawing states the
+    // driver compiles are the ones the real drawings use.
+    constexpr int kSide = 16;
+    if (warmFbo_ == 0) {
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        int samples = std::clamp(requested_, 0, static_cast<int>(maxSamples));
+        if (samples == 1)
+            samples = 0;
+        deleter_ = GlDeleter::current();
+        makeMultisampled(samples, kSide, kSide, warmFbo_, warmColor_, warmDepth_);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, warmFbo_);
+    glViewport(0, 0, kSide, kSide);
+    clear(glm::vec3(0.0f));
+    drawItems(root, camera, ambient);
+    glFinish();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::clear(glm::vec3 clearColor)
+{
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(clearColor.r, clearColor.g, clearColor.b, 1.0f);
+    glClearDepthf(1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void SceneRenderer::drawItems(Node& root, const Camera& camera, glm::vec3 ambient)
+{
+    if (!ensureProgram())
+        return;
+    const glm::mat4 view = camera.view();
+    const glm::mat4 viewProjection = camera.projection() * view;
+    std::vector<DrawItem> items;
+    collect(root, glm::mat4(1.0f), view, items);
+    std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.layer != b.layer)
+            return a.layer < b.layer;
+        if (a.blended != b.blended)
+            return !a.blended;
+        if (a.blended)
+            return a.depth > b.depth;  // far first
+        return a.order < b.order;
+    });
+
+    program_->use();
+    glUniformMatrix4fv(uniform(program_->id(), "u_viewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform3fv(uniform(program_->id(), "u_ambient"), 1, glm::value_ptr(ambient));
+    glUniform1i(uniform(program_->id(), "u_texture"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // Straight alpha over an opaque target; the target's alpha stays 1.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const GLint uModel = uniform(program_->id(), "u_model");
+    const GLint uSkinned = uniform(program_->id(), "u_skinned");
+    const GLint uJoints = uniform(program_->id(), "u_joints");
+    const GLint uRepeat = uniform(program_->id(), "u_uvRepeat");
+    const GLint uOffset = uniform(program_->id(), "u_uvOffset");
+    const GLint uColor = uniform(program_->id(), "u_color");
+    const GLint uCutoff = uniform(program_->id(), "u_cutoff");
+    const GLint uLit = uniform(program_->id(), "u_lit");
+    const GLint uBlend = uniform(program_->id(), "u_blend");
+
+    const Mesh* jointsOf = nullptr;
+    for (const DrawItem& item : items) {
+        Mesh& mesh = *item.mesh;
+        Geometry& geometry = *mesh.geometry();
+        const Mesh::Surface& surface = mesh.surfaces()[item.surface];
+        const Material& material = *surface.material;
+        if (static_cast<std::size_t>(surface.firstIndex) + surface.indexCount > geometry.indices.size())
+            continue;
+
+        const bool skinned = mesh.kind() == NodeKind::SkinnedMesh && geometry.skinned();
+        glUniform1i(uSkinned, skinned ? 1 : 0);
+        if (skinned && jointsOf != &mesh) {
+            const auto matrices = static_cast<const SkinnedMesh&>(mesh).jointMatrices();
+            std::vector<glm::vec4> rows(192, glm::vec4(0.0f));
+            for (std::size_t j = 0; j < matrices.size() && j < 64; ++j)
+                for (int r = 0; r < 3; ++r)
+                    rows[j * 3 + static_cast<std::size_t>(r)] =
+                        glm::vec4(matrices[j][0][r], matrices[j][1][r], matrices[j][2][r], matrices[j][3][r]);
+            glUniform4fv(uJoints, 192, glm::value_ptr(rows[0]));
+            jointsOf = &mesh;
+        }
+        glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(item.world));
+
+        glm::vec4 color(1.0f);
+        const TextureLayer* textureLayer = nullptr;
+        for (const auto& layer : material.layers()) {
+            if (layer->kind() == MaterialLayer::Kind::Color) {
+                const auto* c = static_cast<const ColorLayer*>(layer.get());
+                color *= glm::vec4(static_cast<float>((c->rgb() >> 16) & 0xFF) / 255.0f,
+                                   static_cast<float>((c->rgb() >> 8) & 0xFF) / 255.0f,
+                                   static_cast<float>(c->rgb() & 0xFF) / 255.0f, c->alpha());
+            } else if (layer->kind() == MaterialLayer::Kind::Texture && textureLayer == nullptr) {
+                textureLayer = static_cast<const TextureLayer*>(layer.get());
+            }
+        }
+        unsigned textureName = 0;
+        glm::vec2 repeat(1.0f);
+        glm::vec2 offset(0.0f);
+        if (textureLayer != nullptr && textureLayer->texture()) {
+            textureName = textureLayer->texture()->glName();
+            repeat = textureLayer->repeat();
+            offset = textureLayer->offset();
+        }
+        glBindTexture(GL_TEXTURE_2D, textureName != 0 ? textureName : whiteTexture_);
+        if (textureName != 0) {
+            const GLint wrapS = repeat.x != 1.0f ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+            const GLint wrapT = repeat.y != 1.0f ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
+        }
+        glUniform2fv(uRepeat, 1, glm::value_ptr(repeat));
+        glUniform2fv(uOffset, 1, glm::value_ptr(offset));
+        glUniform4fv(uColor, 1, glm::value_ptr(color));
+        glUniform1f(uCutoff, material.alphaCutThreshold());
+        glUniform1i(uLit, material.lit() ? 1 : 0);
+        glUniform1i(uBlend, item.blended ? 1 : 0);
+
+        if (item.blended) {
+            glEnable(GL_BLEND);
+            glDepthMask(GL_FALSE);
+        } else {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+        }
+        if (material.twoSided()) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            glFrontFace(GL_CCW);
+        }
+        geometry.bind();
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(surface.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(surface.firstIndex) * 4u));
+    }
+    // Leave the state the compositor expects.
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glUseProgram(0);
 }
 
 Image SceneRenderer::readFrame() const

@@ -30,6 +30,11 @@ public:
     // tree order, then blended ones back to front without depth writes.
     void draw(Node& root, const Camera& camera, RectI viewport, glm::vec3 clearColor, glm::vec3 ambient);
 
+    // Makes the GL copies of everything under `root` (the program, textures,
+    // buffers) and draws it once into a small private target, so that its first
+    // real drawing costs what any other does. Nothing visible changes.
+    void prepare(Node& root, const Camera& camera, glm::vec3 ambient);
+
     unsigned colorTexture() const { return resolveTexture_; }
     int samples() const { return samples_; }
     // The resolved image, top row first, alpha forced to opaque.
@@ -37,6 +42,8 @@ public:
 
 private:
     bool ensureProgram();
+    void clear(glm::vec3 clearColor);
+    void drawItems(Node& root, const Camera& camera, glm::vec3 ambient);
     void ensureTargets(int width, int height);
     void releaseTargets();
 
@@ -52,6 +59,9 @@ private:
     unsigned resolveFbo_ = 0;
     unsigned resolveTexture_ = 0;
     unsigned whiteTexture_ = 0;
+    unsigned warmFbo_ = 0;
+    unsigned warmColor_ = 0;
+    unsigned warmDepth_ = 0;
     GlDeleter deleter_;
 };
 

@@ -18,6 +18,7 @@
 #include "runtime/scene3d/Material.h"
 #include "runtime/scene3d/Mesh.h"
 #include "runtime/scene3d/Scene.h"
+#include "runtime/core/PhaseTrace.h"
 
 namespace tovira {
 
@@ -117,6 +118,7 @@ void AvatarLoad::loadFace()
 
 void AvatarLoad::loadModels()
 {
+    rt::PhaseTrace::mark("model reads start");
     connections_.clear();
     App::loader = std::make_shared<QueueLoader>();
     const std::string s = sexLetter();
@@ -206,6 +208,7 @@ void AvatarLoad::cacheModels(const QueueLoader& queue)
 
 void AvatarLoad::modelsArrived()
 {
+    rt::PhaseTrace::mark("models read and parsed");
     connections_.clear();
     // Keep the queue alive while it is cleared: it may be the one dispatching.
     auto queue = App::loader;
@@ -269,6 +272,7 @@ void AvatarLoad::pictureDone(const std::string& code, std::shared_ptr<rt::Bitmap
 
 void AvatarLoad::assemble()
 {
+    rt::PhaseTrace::mark("pictures");
     const std::string dressSex = info_.sex.value_or("");
     App::bodys["facePlane"] = cached(dressSex + "facePlane");
     App::bodys["face"] = cached(info_.face);
@@ -320,6 +324,11 @@ void AvatarLoad::assemble()
     App::mesh = hair ? AvatarUtils::getMesh3D(*hair) : nullptr;
     if (App::scene && !Scene3DUtil::backgroundPlane(*App::scene))
         Scene3DUtil::makeBackgroundPlane(*App::scene);
+    rt::PhaseTrace::mark("textures and motion");
+    // The parts go to the GPU during the wait, not in the first frame they show in.
+    if (App::scene)
+        for (const auto& [key, part] : App::bodys)
+            App::scene->prepare(part);
 
     std::weak_ptr<bool> alive = alive_;
     if (!App::loop) {
@@ -335,6 +344,7 @@ void AvatarLoad::assemble()
 
 void AvatarLoad::enter()
 {
+    rt::PhaseTrace::mark("avatar enters");
     if (App::scene)
         for (const auto& [key, part] : App::bodys)
             if (part)

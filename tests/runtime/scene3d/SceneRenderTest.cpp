@@ -103,6 +103,21 @@ TEST_F(SceneRender, ReadsBackAnOpaqueViewportSizedFrameOfTheClearColourAndTheMes
     EXPECT_NE(scene_->colorTexture(), 0u);
 }
 
+TEST_F(SceneRender, APreparedPartShowsNothingUntilItIsAddedThenDrawsAsAnyOther)
+{
+    auto plane = makePlane("p", 5, 5, 1, nullptr);
+    auto m = std::make_shared<Material>("pic");
+    m->addLayer(std::make_shared<TextureLayer>(halves(0x00FF00, 0x0000FF, true)));
+    m->setLit(false);
+    plane->setMaterial(0, m);
+    scene_->prepare(plane);
+    Image frame = drawn();
+    expectNear(at(frame, 32, 20), {250, 216, 233}, 2, "prepared, not added");
+    scene_->addChild(plane);
+    frame = drawn();
+    expectNear(at(frame, 32, 20), {0, 255, 0}, 3, "upper half");
+    expectNear(at(frame, 32, 44), {0, 0, 255}, 3, "lower half");
+}
 TEST_F(SceneRender, MultisamplingIsClampedToWhatTheDeviceOffers)
 {
     drawn();
