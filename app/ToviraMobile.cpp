@@ -11,6 +11,7 @@
 #include "app/main/MainScene.h"
 #include "app/main/Textures.h"
 #include "app/net/PHPComm.h"
+#include "app/photo/handle/FaceHandle.h"
 #include "app/share/ShareWeChat.h"
 #include "app/utils/AvatarUtils.h"
 #include "app/views/MainView.h"
@@ -428,9 +429,7 @@ void ToviraMobile::listenOnMainScreen()
     auto ui = MainView::uiMain();
     mainEvents_.clear();
     if (ui) {
-        mainEvents_.emplace_back(ui->on("showLogin", [](rt::Event&) {
-            App::trace("ToviraMobile: the login screen would be shown here; it has no panel in this build");
-        }));
+        mainEvents_.emplace_back(ui->on("showLogin", [this](rt::Event&) { showLogin(); }));
         mainEvents_.emplace_back(ui->on("Generate", [this](rt::Event&) { generate(); }));
         mainEvents_.emplace_back(ui->on("exitLogin", [this](rt::Event&) { exitLogin(); }));
         mainEvents_.emplace_back(ui->on("guideEnd", [this](rt::Event&) { writeRecord(); }));
@@ -481,6 +480,13 @@ void ToviraMobile::onAutoLoginField()
     start();
 }
 
+void ToviraMobile::showLogin()
+{
+    MainView::mainUIShow(false);
+    if (uiLogin->parent() != this)
+        addChild(uiLogin);
+}
+
 void ToviraMobile::onLoginBack()
 {
     MainView::mainUIShow(true);
@@ -502,9 +508,8 @@ void ToviraMobile::exitLogin()
         alertOk_.disconnect();
         if (App::me_info)
             App::me_info->realFace = "0";
-        AvatarUtils::getDefaultFaceBmp();
-        if (App::currentfaceBmp)
-            AvatarUtils::setFaceTexture(*App::currentfaceBmp);
+        // In the current face mode: in 2D the face plane, not the hidden head, shows the face.
+        FaceHandle::getIns().putBuiltInFace();
         if (auto ui = MainView::uiMain())
             ui->exitLoginHandler();
         row()["username"] = "";

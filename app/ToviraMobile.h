@@ -78,6 +78,7 @@ private:
     void onLoginField();
     void onAutoLoginField();
     void onLoginBack();
+    void showLogin();
     void listenOnMainScreen();
     void writeRecord();
     void exitLogin();

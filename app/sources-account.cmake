@@ -4,6 +4,10 @@
 # widgets.
 target_sources(tovira_app_views PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/views/account/RegisterChecks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/account/UIAbout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/account/UIEmailEdit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/account/UIFeedBack.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/views/account/UIHelp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/account/UILoginButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/account/UIMenuBack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/views/account/UIPersonalMain.cpp

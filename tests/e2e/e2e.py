@@ -98,6 +98,39 @@ class Png:
         return all(abs(a - b) <= tolerance for a, b in zip(self.pixel(x, y), rgb))
 
 
+def region_difference(shot, picture, px, py, rect=None, skip=()):
+    """(mean, max) of |shot - picture| per channel over the pixels where `picture` (placed with its
+    top-left at screen (px, py)) is fully opaque, inside `rect` (x, y, w, h, screen pixels) when given
+    and outside every `skip` rectangle (picture-local x, y, w, h). (inf, inf) when no pixel counts."""
+    total, peak, count = 0, 0, 0
+    left, top, right, bottom = 0, 0, shot.width, shot.height
+    if rect:
+        left, top = max(left, rect[0]), max(top, rect[1])
+        right, bottom = min(right, rect[0] + rect[2]), min(bottom, rect[1] + rect[3])
+    for y in range(max(0, top - py), min(picture.height, bottom - py)):
+        sy = py + y
+        row = picture.rows[y]
+        for x in range(max(0, left - px), min(picture.width, right - px)):
+            sx = px + x
+            if any(k[0] <= x < k[0] + k[2] and k[1] <= y < k[1] + k[3] for k in skip):
+                continue
+            at = x * picture.channels
+            if picture.channels == 4 and row[at + 3] != 255:
+                continue
+            for a, b in zip(shot.pixel(sx, sy), row[at:at + 3]):
+                d = abs(a - b)
+                total += d
+                peak = max(peak, d)
+            count += 3
+    return (total / count, peak) if count else (float("inf"), float("inf"))
+
+
+def matches(shot, picture, px, py, rect=None, skip=()):
+    """The region probe: mean |d| <= 4 and max <= 48 per channel (anti-aliasing allowed)."""
+    mean, peak = region_difference(shot, picture, px, py, rect, skip)
+    return mean <= 4 and peak <= 48
+
+
 class Context:
     """One scenario's run: `server`, `home`, `out`, and after the app ran `code`, `stdout`, `stderr`."""
 
@@ -120,6 +153,17 @@ class Context:
 
     def png(self, relative):
         return Png(self.path(relative))
+
+    def symbol(self, name, frame=1):
+        """Frame `frame` of a packaged interface symbol's picture."""
+        return self.package_png(os.path.join("res", "symbols", name, "f%d.png" % frame))
+
+    def package_png(self, relative):
+        """A picture of the package (decoded once per run)."""
+        cache = self.__dict__.setdefault("_pictures", {})
+        if relative not in cache:
+            cache[relative] = Png(os.path.join(self.out, "..", "..", "package", relative))
+        return cache[relative]
 
     def record(self, stem="AppQelu"):
         """The rows of the local record (documents/<stem>.db, table Record) as dicts; [] without the file."""

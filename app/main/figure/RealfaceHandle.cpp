@@ -78,11 +78,7 @@ void RealfaceHandle::setRealFace(const std::string& url, const std::string& face
     RoleVO& info = *App::me_info;
     if (info.realFace == url) {
         info.realFace = "0";
-        AvatarUtils::getDefaultFaceBmp();
-        if (App::faceMode != 1 && App::currentfaceBmp)
-            App::currentfaceBmp = MyMatrixUtils::scaleBitmapData(*App::currentfaceBmp, 0.8, 0.8);
-        if (App::currentfaceBmp)
-            FaceHandle::getIns().setFaceTexture(*App::currentfaceBmp, "", AvatarUtils::faceName());
+        FaceHandle::getIns().putBuiltInFace();
         return;
     }
     if (!App::loop || !App::http) {

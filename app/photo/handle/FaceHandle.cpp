@@ -91,6 +91,15 @@ void FaceHandle::setFaceTexture(const rt::BitmapData& faceBmp, const std::string
     setFacePlaneTexture(code);
 }
 
+void FaceHandle::putBuiltInFace()
+{
+    AvatarUtils::getDefaultFaceBmp();
+    if (App::faceMode != 1 && App::currentfaceBmp)
+        App::currentfaceBmp = MyMatrixUtils::scaleBitmapData(*App::currentfaceBmp, 0.8, 0.8);
+    if (App::currentfaceBmp)
+        setFaceTexture(*App::currentfaceBmp, "", AvatarUtils::faceName());
+}
+
 std::shared_ptr<rt::BitmapData> FaceHandle::cutFace(const rt::BitmapData& face, const rt::BitmapData& mask)
 {
     const int side = MyMatrixUtils::wholePixels(App::faceTexWidth);

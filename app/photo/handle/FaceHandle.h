@@ -35,6 +35,9 @@ public:
     // known, names the head's new texture.
     void setFaceTexture(const rt::BitmapData& faceBmp, const std::string& faceCode = "",
                         const std::string& pictureName = "");
+    // The worn face's built-in picture becomes currentfaceBmp of App (scaled
+    // 0.8 in 2D face mode) and goes on the avatar in the current mode.
+    void putBuiltInFace();
     // Cuts currentfaceBmp with the mask of face `code` onto the face plane;
     // changes neither the worn dress nor currentfaceBmp. A face without a mask
     // of its own is cut with the first face's mask of its sex (with a trace).

@@ -2,6 +2,7 @@
 
 #include "app/ambrook/display/GameView.h"
 #include "app/views/comp/Theme.h"
+#include "app/views/comp/UIOptionBtn.h"
 
 #include "runtime/display/MovieClip.h"
 #include "runtime/display/TextField.h"
@@ -40,5 +41,16 @@ UIMenuBack::UIMenuBack(std::string title) : title_(std::make_shared<rt::TextFiel
 }
 
 UIMenuBack::~UIMenuBack() = default;
+
+MenuBackButton::MenuBackButton(rt::DisplayObject& screen) : button(std::make_shared<UIOptionBtn>(UIOptionBtn::PREV))
+{
+    button->setName("backBtn");
+    button->setX(60);
+    button->setY(60);
+    clicked = button->on("clicked", [&screen](rt::Event&) {
+        rt::Event back("back");
+        screen.dispatchEvent(back);
+    });
+}
 
 }  // namespace tovira

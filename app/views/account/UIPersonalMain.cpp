@@ -2,6 +2,10 @@
 
 #include "app/App.h"
 #include "app/ambrook/display/GameView.h"
+#include "app/views/account/UIAbout.h"
+#include "app/views/account/UIEmailEdit.h"
+#include "app/views/account/UIFeedBack.h"
+#include "app/views/account/UIHelp.h"
 #include "app/views/account/UIMenuBack.h"
 #include "app/views/account/UIRegisterView.h"
 #include "app/views/comp/Theme.h"
@@ -72,12 +76,7 @@ UIPersonalMain::UIPersonalMain() : menu_(std::make_shared<rt::Sprite>())
         connections_.emplace_back(item->on("click", [this, label = items[i]](rt::Event&) { onItem(label); }));
         menu_->addChild(item);
     }
-    backBtn_ = std::make_shared<UIOptionBtn>(UIOptionBtn::PREV);
-    backBtn_->setName("backBtn");
-    backBtn_->setX(60);
-    backBtn_->setY(60);
-    connections_.emplace_back(backBtn_->on("clicked", [this](rt::Event&) { raise("back"); }));
-    menu_->addChild(backBtn_);
+    menu_->addChild(back_.button);
 }
 
 UIPersonalMain::~UIPersonalMain() = default;
@@ -95,8 +94,14 @@ void UIPersonalMain::onItem(const std::string& label)
         raise("back");
     } else if (label == "注销") {
         raise("exitLogin", true);
-    } else {
-        App::trace("UIPersonalMain: \"" + label + "\" has no screen in this build");
+    } else if (label == "个人信息") {
+        open(std::make_shared<UIEmailEdit>());
+    } else if (label == "小秘籍") {
+        open(std::make_shared<UIHelp>());
+    } else if (label == "意见反馈") {
+        open(std::make_shared<UIFeedBack>());
+    } else if (label == "版本信息") {
+        open(std::make_shared<UIAbout>());
     }
 }
 

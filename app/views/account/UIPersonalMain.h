@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/views/account/UIMenuBack.h"
+
 #include "runtime/core/Signal.h"
 #include "runtime/display/Sprite.h"
 
@@ -55,7 +57,7 @@ private:
     void raise(const char* type, bool bubbles = false);
 
     std::shared_ptr<rt::Sprite> menu_;
-    std::shared_ptr<UIOptionBtn> backBtn_;
+    MenuBackButton back_{*this};
     std::shared_ptr<rt::DisplayObject> sub_;
     rt::ScopedConnection subBack_;
     rt::ScopedConnection registered_;

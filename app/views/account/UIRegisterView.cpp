@@ -74,15 +74,7 @@ UIRegisterView::UIRegisterView() : sex_(PersonalData::sex.value_or("w"))
     connections_.emplace_back(registerBtn_->on("click", [this](rt::Event&) { submit(); }));
     addChild(registerBtn_);
 
-    backBtn_ = std::make_shared<UIOptionBtn>(UIOptionBtn::PREV);
-    backBtn_->setName("backBtn");
-    backBtn_->setX(60);
-    backBtn_->setY(60);
-    connections_.emplace_back(backBtn_->on("clicked", [this](rt::Event&) {
-        rt::Event back("back");
-        dispatchEvent(back);
-    }));
-    addChild(backBtn_);
+    addChild(back_.button);
 }
 
 UIRegisterView::~UIRegisterView() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/views/account/RegisterChecks.h"
+#include "app/views/account/UIMenuBack.h"
 
 #include "runtime/core/Signal.h"
 #include "runtime/display/Sprite.h"
@@ -48,7 +49,7 @@ private:
 
     RegisterFields fields_;
     std::string sex_;
-    std::shared_ptr<UIOptionBtn> backBtn_;
+    MenuBackButton back_{*this};
     std::shared_ptr<UIToggleSwitch> sexSwitch_;
     std::shared_ptr<UILoginButton> registerBtn_;
     std::list<std::shared_ptr<PHPComm>> requests_;

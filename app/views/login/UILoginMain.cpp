@@ -5,7 +5,13 @@
 #include "app/ambrook/ui/Toast.h"
 #include "app/data/AnalyticsManager.h"
 #include "app/data/PersonalData.h"
+#include "app/ambrook/display/GameView.h"
 #include "app/net/PHPComm.h"
+#include "app/views/comp/Theme.h"
+#include "app/views/comp/UIOptionBtn.h"
+#include "app/views/login/UILoginPanel.h"
+
+#include "runtime/display/MovieClip.h"
 
 namespace tovira {
 
@@ -22,9 +28,44 @@ std::string recordText(const char* column)
 
 }  // namespace
 
+struct UILoginMain::Pending {
+    std::shared_ptr<PHPComm> request;
+    rt::ScopedConnection answered;
+    rt::ScopedConnection failed;
+};
+
 UILoginMain::UILoginMain()
 {
     setName("UILoginMain");
+    const double gw = GameView::game_width;
+    const double gh = GameView::game_height;
+    backdrop_ = Theme::symbol("PersonalBack");
+    backdrop_->setName("backdrop");
+    backdrop_->setX(gw / 2);
+    backdrop_->setY(gh / 2);
+    addChild(backdrop_);
+
+    panel_ = std::make_shared<UILoginPanel>();
+    const double panelWidth = panel_->art().width();
+    const double panelHeight = panel_->art().height();
+    panel_->setX((gw - panelWidth) / 2);
+    panel_->setY((gh - panelHeight) / 2 - 100);
+    addChild(panel_);
+    panelLogin_ = panel_->on("login", [this](rt::Event&) {
+        // In memory only: the root view's next write stores them, verified or not.
+        if (nlohmann::json* row = DataBaseOperator::row0()) {
+            (*row)["username"] = panel_->username();
+            (*row)["password"] = panel_->password();
+        }
+        doLogin(false);
+    });
+
+    backBtn_ = std::make_shared<UIOptionBtn>(UIOptionBtn::PREV);
+    backBtn_->setName("backBtn");
+    backBtn_->setX(60);
+    backBtn_->setY(gh - 60);
+    addChild(backBtn_);
+    backTap_ = backBtn_->on("click", [this](rt::Event&) { raise("back"); });
 }
 
 UILoginMain::~UILoginMain()
@@ -35,29 +76,41 @@ UILoginMain::~UILoginMain()
 void UILoginMain::doLogin(bool isAuto)
 {
     retry_.cancel();
-    answered_.disconnect();
-    failed_.disconnect();
-    request_ = std::make_shared<PHPComm>("login");
-    request_->setVar("email", recordText("username"));
-    request_->setVar("passwd", recordText("password"));
-    answered_ = request_->on(PHPComm::DATA_COMPLETE, [this, isAuto](rt::Event&) { onAnswer(isAuto); });
-    if (isAuto) {
+    auto request = std::make_shared<PHPComm>("login");
+    request->setVar("email", recordText("username"));
+    request->setVar("passwd", recordText("password"));
+    Pending& p = pending_.emplace_back();
+    p.request = request;
+    std::weak_ptr<PHPComm> weak = request;
+    p.answered = request->on(PHPComm::DATA_COMPLETE, [this, weak, isAuto](rt::Event&) {
+        if (auto answer = weak.lock())
+            onAnswer(answer, isAuto);
+    });
+    p.failed = request->on(PHPComm::DATA_FAILED, [this, weak, isAuto](rt::Event&) {
+        auto answer = weak.lock();
+        if (!answer)
+            return;
+        forget(answer.get());
         // Nobody waits at a form for an automatic login: keep asking until the server answers.
-        failed_ = request_->on(PHPComm::DATA_FAILED, [this](rt::Event&) {
+        // A typed one reports nothing; the next tap sends again.
+        if (isAuto) {
             App::trace("UILoginMain: the automatic login got no answer; again in 5000 ms");
             if (App::loop)
                 retry_ = App::loop->setTimeout(kRetryMs, [this] { doLogin(true); });
-        });
-    }
-    request_->phpLoad();
+        }
+    });
+    request->phpLoad();
 }
 
-void UILoginMain::onAnswer(bool isAuto)
+void UILoginMain::forget(const PHPComm* request)
 {
-    // The request stays alive until this dispatch ends (PHPComm retains itself).
-    std::shared_ptr<PHPComm> answer = std::move(request_);
-    answered_.disconnect();
-    failed_.disconnect();
+    pending_.remove_if([request](const Pending& p) { return p.request.get() == request; });
+}
+
+void UILoginMain::onAnswer(const std::shared_ptr<PHPComm>& answer, bool isAuto)
+{
+    auto keep = answer;
+    forget(answer.get());
     if (answer->status == "y") {
         const nlohmann::json& data = answer->dataObj;
         const auto field = [&](const char* key) {

@@ -4,16 +4,27 @@
 #include "runtime/core/Signal.h"
 #include "runtime/display/Sprite.h"
 
+#include <list>
 #include <memory>
+
+namespace rt {
+class MovieClip;
+}
 
 namespace tovira {
 
 class PHPComm;
+class UILoginPanel;
+class UIOptionBtn;
 
 // The login screen, and the one place every member login runs, automatic or
-// typed. Built once by the root view at start-up; the root view decides when
-// it is on the screen. This build carries the login itself (doLogin) but not
-// yet the screen's panel and fields, so nothing puts it on the screen.
+// typed. Built once by the root view at start-up, while the sex is still the
+// start-up "w", so it always shows the female theme; the root view decides
+// when it is on the screen. From the bottom up: the backdrop `PersonalBack`,
+// the panel `UILoginPanel` (centred, 100 above the middle) and the back button
+// `backBtn` at the bottom left, which raises "back" on the tap itself. The
+// panel's "login" puts its texts into the record in memory and sends a typed
+// login. Each request is answered by itself: two taps send two.
 //
 // Events (plain): "loginSucssess" (accepted: PersonalData holds the reply's
 // sex and dress, the record's uid the reply's id, App::isLogin is true and the
@@ -33,13 +44,20 @@ public:
     // Sends "login" with the record's username and password as they stand.
     void doLogin(bool isAuto);
 
+    UILoginPanel& panel() const { return *panel_; }
+
 private:
-    void onAnswer(bool isAuto);
+    struct Pending;
+    void onAnswer(const std::shared_ptr<PHPComm>& answer, bool isAuto);
+    void forget(const PHPComm* request);
     void raise(const char* type);
 
-    std::shared_ptr<PHPComm> request_;
-    rt::ScopedConnection answered_;
-    rt::ScopedConnection failed_;
+    std::shared_ptr<rt::MovieClip> backdrop_;
+    std::shared_ptr<UILoginPanel> panel_;
+    std::shared_ptr<UIOptionBtn> backBtn_;
+    std::list<Pending> pending_;
+    rt::ScopedConnection panelLogin_;
+    rt::ScopedConnection backTap_;
     rt::TimerHandle retry_;
 };
 
