@@ -10,6 +10,7 @@
 #include "app/views/shop/UIShopLabelContainer.h"
 
 #include "tests/app/views/ViewsFixture.h"
+#include "tests/app/widgets/DisplayFind.h"
 #include "tests/app/widgets/EventRecorder.h"
 
 #include "runtime/display/MovieClip.h"
@@ -37,13 +38,7 @@ protected:
 
     static rt::DisplayObject* find(rt::DisplayObject& root, std::string_view name)
     {
-        if (root.name() == name)
-            return &root;
-        if (auto* c = dynamic_cast<rt::DisplayObjectContainer*>(&root))
-            for (int i = 0; i < c->numChildren(); ++i)
-                if (rt::DisplayObject* hit = find(*c->childAt(i), name))
-                    return hit;
-        return nullptr;
+        return tovira::testing::findNamed(root, name);
     }
     rt::DisplayObject& named(std::string_view name)
     {

@@ -1,4 +1,5 @@
 #include "tests/app/startup/RootViewFixture.h"
+#include "tests/app/widgets/DisplayFind.h"
 
 #include "app/main/load/AvatarLoad.h"
 #include "app/views/UIMain.h"
@@ -6,8 +7,10 @@
 #include "app/views/login/UILoginMain.h"
 
 #include "runtime/core/Log.h"
+#include "runtime/display/BitmapData.h"
 #include "runtime/display/KeyboardEvent.h"
 #include "runtime/display/TextField.h"
+#include "runtime/scene3d/Node.h"
 
 #include <sqlite3.h>
 
@@ -19,27 +22,8 @@ using tovira::DataBaseOperator;
 using tovira::MainView;
 using tovira::UIGuidePage;
 
-rt::DisplayObject* findNamed(rt::DisplayObject& root, std::string_view name)
-{
-    if (root.name() == name)
-        return &root;
-    if (auto* c = dynamic_cast<rt::DisplayObjectContainer*>(&root))
-        for (int i = 0; i < c->numChildren(); ++i)
-            if (rt::DisplayObject* hit = findNamed(*c->childAt(i), name))
-                return hit;
-    return nullptr;
-}
-
-bool textShown(rt::DisplayObject& root, std::string_view text)
-{
-    if (auto* t = dynamic_cast<rt::TextField*>(&root); t && t->text() == text && t->visible())
-        return true;
-    if (auto* c = dynamic_cast<rt::DisplayObjectContainer*>(&root))
-        for (int i = 0; i < c->numChildren(); ++i)
-            if (textShown(*c->childAt(i), text))
-                return true;
-    return false;
-}
+using tovira::testing::findNamed;
+using tovira::testing::textShown;
 
 class RootView : public tovira::testing::RootViewTest {
 protected:
@@ -506,13 +490,13 @@ TEST_F(SignedInGuest, ALoginAcceptedOnTheLoginScreenTakesItAwayAndKeepsTheAvatar
     ASSERT_EQ(command("register", {{"email", "shown@example.cn"}, {"username", "shown"}, {"passwd", "secret-3"},
                                    {"sex", "w"}, {"uid", std::to_string(guest_)}})["status"],
               "y");
-    // The first load is done (the synchronisation runs again), then, as "showLogin"
-    // will once the screen has its panel: the main screen hidden, the login screen up.
+    // The first load is done (the synchronisation runs again), then the main screen asks for the login screen.
     ASSERT_TRUE(pumpUntil(
         [&] { return App::motionSynchroEnabled && App::bodys["hair"] && !MainView::progressBar(); }));
     advance(tovira::AvatarLoad::kEnterDelayMs + 100);
-    MainView::mainUIShow(false);
-    root_->addChild(root_->loginScreen());
+    raiseOnMain("showLogin");
+    EXPECT_FALSE(MainView::uiMain()->visible());
+    EXPECT_EQ(root_->loginScreen()->parent(), root_.get());
     const auto hair = App::bodys["hair"];
     settle(std::chrono::milliseconds(200));
     (*row())["username"] = "shown@example.cn";
@@ -523,6 +507,31 @@ TEST_F(SignedInGuest, ALoginAcceptedOnTheLoginScreenTakesItAwayAndKeepsTheAvatar
     EXPECT_TRUE(MainView::uiMain()->visible());
     EXPECT_EQ(App::bodys["hair"], hair) << "the avatar is not reloaded";
     EXPECT_TRUE(storedUntil([&](const json& r) { return r["uid"] == guest_ && r["username"] == "shown@example.cn"; }));
+}
+
+TEST_F(SignedInGuest, TheLoginScreensBackShowsTheMainScreenAgain)
+{
+    ASSERT_TRUE(pumpUntil([&] { return App::motionSynchroEnabled && !MainView::progressBar(); }));
+    raiseOnMain("showLogin");
+    ASSERT_EQ(root_->loginScreen()->parent(), root_.get());
+    tapOn("backBtn");
+    EXPECT_FALSE(root_->loginScreen()->parent());
+    EXPECT_TRUE(MainView::uiMain()->visible());
+}
+
+TEST_F(SignedInGuest, SignOutInTwoDFaceModePutsTheBuiltInFaceOnTheFacePlane)
+{
+    ASSERT_TRUE(pumpUntil(
+        [&] { return App::motionSynchroEnabled && App::bodys["facePlane"] && !MainView::progressBar(); }));
+    advance(tovira::AvatarLoad::kEnterDelayMs + 100);
+    ASSERT_TRUE(App::currentfaceBmp);
+    const int builtIn = App::currentfaceBmp->width();
+    App::faceMode = 2;
+    raiseOnMain("exitLogin");
+    tapOn("okBtn");
+    EXPECT_TRUE(App::bodys["facePlane"]->visible());
+    EXPECT_FALSE(App::bodys["face"]->visible());
+    EXPECT_EQ(App::currentfaceBmp->width(), static_cast<int>(builtIn * 0.8));
 }
 
 }  // namespace

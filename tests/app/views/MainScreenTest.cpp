@@ -51,9 +51,7 @@ protected:
     {
         ViewsTest::SetUp();
         peer.server().Post(R"(/App/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
-            Fields fields;
-            for (const auto& [k, v] : req.params)
-                fields[k] = v;
+            const Fields fields = rt::test::formFields(req);
             std::unique_lock lock(mutex);
             seen.push_back({req.matches[1], fields});
             if (holdFirst && seen.size() == 1)

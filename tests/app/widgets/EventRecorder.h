@@ -20,6 +20,8 @@ public:
 
     // What was seen since the last take.
     std::vector<std::string> take() { return std::exchange(seen_, {}); }
+    // How many were seen since the last take.
+    std::size_t size() const { return seen_.size(); }
 
 private:
     std::vector<std::string> seen_;

@@ -2,10 +2,20 @@
 
 #include <httplib.h>
 
+#include <map>
 #include <string>
 #include <thread>
 
 namespace rt::test {
+
+// A request's form variables by name (the last of a repeated name).
+inline std::map<std::string, std::string> formFields(const httplib::Request& req)
+{
+    std::map<std::string, std::string> fields;
+    for (const auto& [k, v] : req.params)
+        fields[k] = v;
+    return fields;
+}
 
 // A cpp-httplib server on a free loopback port, running while the object lives.
 class LoopbackServer {
