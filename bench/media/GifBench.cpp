@@ -1,6 +1,7 @@
 // The sticker encoder side by side with ffmpeg and ImageMagick, on the same
-// frames: the real avatar rendered headless from the package, scaled into the
-// sticker size, with a caption (Font3 50 bold, glowing) and the logo on top.
+// frames: the real avatar rendered headless from the package and captured by
+// the app's GIF renderer (scaled into the sticker size, the main screen's
+// caption "你好Tovira" and the logo on top) through a recording encoder.
 // Reports time, size and quality per frame set in Markdown and JSON.
 //
 //   build/bench/media/bench_gif [--out DIR] [--runs N] [--check] [--sets S1,S2]
@@ -12,6 +13,9 @@
 // such.
 #include "app/App.h"
 #include "app/ambrook/display/GameView.h"
+#include "app/convert/RenderToGif.h"
+#include "app/views/MainView.h"
+#include "app/views/UIMain.h"
 #include "app/loaders/QueueLoader.h"
 #include "app/main/Textures.h"
 #include "app/main/load/AvatarLoad.h"
@@ -19,6 +23,10 @@
 #include "tests/runtime/io/LoopPump.h"
 #include "runtime/core/Clock.h"
 #include "runtime/core/Loop.h"
+#include "runtime/device/Extensions.h"
+#include "runtime/device/GifEncoderExtension.h"
+#include "runtime/display/Stage.h"
+#include "runtime/symbols/SymbolLibrary.h"
 #include "runtime/display/BitmapData.h"
 #include "runtime/display/FontSetup.h"
 #include "runtime/display/TextField.h"
@@ -63,13 +71,6 @@ struct FrameSet {
     int frames;
 };
 
-// The sticker's size from the viewport: 640 design units wide, then half.
-std::pair<int, int> stickerSize(int vw, int vh)
-{
-    const int designH = int(std::floor(640.0 * vh / vw + 1e-7));
-    return {320, designH / 2};
-}
-
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 std::string run(const std::string& command)
@@ -92,10 +93,30 @@ std::vector<std::uint8_t> readAll(const fs::path& p)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Renders one loop of the motion: one drawing per update, as the capture sees it.
+// The encoder the capture hands its frames to: it keeps them.
+class FrameRecorder final : public rt::GifEncoderExtension {
+public:
+    explicit FrameRecorder(std::vector<std::shared_ptr<rt::BitmapData>>& frames) : frames_(frames) {}
+    void create() override { frames_.clear(); }
+    void setDelay(int) override {}
+    void setRepeat(int) override {}
+    void addFrame(const rt::BitmapData& frame) override { frames_.push_back(frame.clone()); }
+    std::vector<std::uint8_t> finish() override { return {}; }
+
+private:
+    std::vector<std::shared_ptr<rt::BitmapData>>& frames_;
+};
+
+constexpr const char* kRecorderId = "bench.frameRecorder";
+
+// Loads the avatar as the app does, puts the caption on the main screen and lets
+// the GIF renderer capture one loop of the motion: one drawing per update.
 class Renderer {
 public:
-    explicit Renderer(const fs::path& package) : package_(package)
+    explicit Renderer(const fs::path& package)
+        : package_(package),
+          recorder_(rt::Extensions::add<rt::GifEncoderExtension>(
+              kRecorderId, [this] { return std::make_shared<FrameRecorder>(captured_); }))
     {
         std::string why;
         context_ = rt::GlContext::createHeadless(&why);
@@ -114,10 +135,23 @@ public:
         App::loop = &loop_;
         App::files = std::make_shared<rt::FileIO>(loop_);
         App::paths = std::make_shared<rt::Paths>(package_, package_, package_);
-        const int vw = set.screenW, vh = int(set.screenH - set.screenH / 4);
+        std::string why;
+        App::symbols = rt::SymbolLibrary::fromPackage(package_, &why);
+        if (!App::symbols)
+            throw std::runtime_error("no interface art: " + why);
+        rt::FontSetup::registerFont("Font3", package_ / "res/fonts/Font3.ttc");
+        auto stage = std::make_shared<rt::Stage>(loop_);
+        stage->setScreenSize(set.screenW, set.screenH);
+        App::stage = stage.get();
+        GameView::game_width = 640;
+        GameView::game_height = 960;
+        const GameView::ScreenFit fit = GameView::fitScreen(set.screenW, set.screenH, 640, 960);
+        App::SCENE_SCALE = fit.scale;
+        App::OFFSETX = fit.offsetX;
+        App::OFFSETY = fit.offsetY;
         App::SCENE_WIDTH = set.screenW;
         App::SCENE_HEIGHT = set.screenH;
-        GameView::game_height = 960;
+        const int vw = set.screenW, vh = int(set.screenH * 0.75);
         App::scene = std::make_shared<rt::Scene>();
         App::scene->registerReader(std::make_shared<rt::GlbReader>());
         App::scene->setViewport({0, 0, vw, vh});
@@ -150,76 +184,40 @@ public:
         if (!complete)
             throw std::runtime_error("the avatar did not enter for " + set.name);
 
-        const auto [fw, fh] = stickerSize(vw, vh);
-        auto caption = captionLayer();
-        auto logo = logoBitmap();
-        std::vector<std::shared_ptr<rt::BitmapData>> frames;
-        for (int i = 0; i < set.frames; ++i) {
-            App::scene->tick();
-            App::scene->drawIfNeeded();
-            const rt::Image shot = App::scene->readFrame();
-            auto scene = rt::BitmapData::fromImage(shot, false);
-            auto frame = std::make_shared<rt::BitmapData>(fw, fh, false, 0xFFFFFFFF);
-            const double k = double(fw) / vw;
-            rt::Matrix m;
-            m.a = k;
-            m.d = k;
-            frame->draw(*scene, m, rt::Smoothing::Yes);
-            frame->draw(*caption);
-            if (logo) {
-                rt::Matrix at;
-                at.tx = fw - logo->width();
-                at.ty = fh - logo->height();
-                frame->draw(*logo, at);
+        MainView::addMainUI();
+        MainView::uiMain()->addTxt("你好Tovira");
+        captured_.clear();
+        {
+            RenderToGif capture(kRecorderId);
+            capture.startRender();
+            for (int guard = 0; capture.busy() && guard < 1000; ++guard) {
+                App::scene->tick();
+                App::scene->drawIfNeeded();
+                loop_.runPosted();
             }
-            frames.push_back(frame);
+            if (capture.busy())
+                throw std::runtime_error("the capture did not end for " + set.name);
         }
+        std::vector<std::shared_ptr<rt::BitmapData>> frames = std::move(captured_);
+        if (int(frames.size()) != set.frames)
+            std::cerr << "bench_gif: " << set.name << ": " << frames.size() << " frames captured, " << set.frames
+                      << " expected\n";
+        MainView::reset();
         avatar.reset();
         App::loader.reset();
         App::files.reset();
         App::paths.reset();
+        App::symbols.reset();
         App::loop = nullptr;
         App::reset();
+        App::stage = nullptr;
         return frames;
     }
 
 private:
-    std::shared_ptr<rt::BitmapData> captionLayer()
-    {
-        auto field = std::make_shared<rt::TextField>();
-        rt::TextFormat f;
-        f.font = "Font3";
-        f.size = 50;
-        f.bold = true;
-        f.color = 0xD62575;
-        field->setDefaultTextFormat(f);
-        field->setAutoSize(rt::AutoSize::Left);
-        field->setEmbedFonts(true);
-        field->setText("你好Tovira");
-        rt::GlowFilter glow;
-        glow.color = 0xFFFFFF;
-        glow.blurX = glow.blurY = 10;
-        glow.strength = 10;
-        field->setFilters({glow});
-        // Drawn at half size, centred, near the top, as the capture places it.
-        auto layer = std::make_shared<rt::BitmapData>(320, 80, true, 0);
-        const rt::Rect b = field->getBounds(field.get());
-        rt::Matrix m;
-        m.a = m.d = 0.5;
-        m.tx = (320 - b.width * 0.5) / 2;
-        m.ty = 5;
-        layer->draw(*field, m, rt::Smoothing::Yes);
-        return layer;
-    }
-
-    std::shared_ptr<rt::BitmapData> logoBitmap()
-    {
-        const auto bytes = readAll(package_ / "res" / "images" / "logoClass.png");
-        auto image = rt::decodeImage(bytes);
-        return image ? rt::BitmapData::fromImage(*image) : nullptr;
-    }
-
     fs::path package_;
+    std::vector<std::shared_ptr<rt::BitmapData>> captured_;
+    rt::Extensions::Registration recorder_;
     std::unique_ptr<rt::GlContext> context_;
     rt::ManualClock clock_;
     rt::Loop loop_{clock_};
