@@ -11,6 +11,7 @@ import os
 import sqlite3
 import struct
 import subprocess
+import urllib.parse
 import urllib.request
 import zlib
 
@@ -31,6 +32,14 @@ class Server:
                                          headers={"Content-Type": "application/json"}, method="POST")
         with urllib.request.urlopen(request, timeout=10) as answer:
             return json.loads(answer.read() or b"null")
+
+    def command(self, name, fields):
+        """POST App/<name> with form variables, as the app sends them; the reply object."""
+        body = urllib.parse.urlencode(fields).encode()
+        request = urllib.request.Request(self.site_root + "App/" + name, data=body, method="POST",
+                                         headers={"Content-Type": "application/x-www-form-urlencoded"})
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            return json.loads(answer.read())
 
     def state(self):
         """GET __test/state: the server's tables (no password verifiers)."""
