@@ -18,7 +18,7 @@ RotateUtils::RotateUtils(const rt::Stage& stage)
         const auto held = std::static_pointer_cast<const rt::Stage>(weak.lock());
         if (!held)
             return std::nullopt;
-        return rt::PointerSample{held->mouseX(), held->mouseY(), held->pointerDown()};
+        return rt::PointerSample{held->mouseX(), held->mouseY(), held->pointerDown(), held->pressCount()};
     });
     update_ = App::scene->onUpdate([this] { tick(App::scene->pointer()); });
 }

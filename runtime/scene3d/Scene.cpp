@@ -92,10 +92,10 @@ void Scene::samplePointer()
     const PointerSample before = lastSample_.value_or(now);
     pointer_.x = now.x;
     pointer_.y = now.y;
-    pointer_.hit = now.down && !before.down;
+    pointer_.hit = now.down && (!before.down || now.presses != before.presses);
     pointer_.down = now.down;
-    pointer_.dx = now.x - before.x;
-    pointer_.dy = now.y - before.y;
+    pointer_.dx = pointer_.hit ? 0 : now.x - before.x;
+    pointer_.dy = pointer_.hit ? 0 : now.y - before.y;
     lastSample_ = now;
 }
 

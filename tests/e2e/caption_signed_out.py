@@ -29,6 +29,8 @@ def check(ctx):
     assert len(rows) == 1 and set(rows[0]) == {"Id", "uid", "username", "password", "sex", "firstUse", "saveDress",
                                                "isGuide", "facemode"}, rows
     assert rows[0]["uid"] == 0 and rows[0]["username"] == "" and rows[0]["password"] == "", rows
+    # Taps on the screens over the scene, one after another, never turned the avatar away.
+    assert abs(ctx.json("s3-app.json")["cameraYaw"]) < 0.5, ctx.json("s3-app.json")["cameraYaw"]
     restart = ctx.png("s1-restart.png")
     assert all(near(restart.pixel(x, 40), PAGE, 8) for x in range(200, 440, 4)), "a caption after the restart"
 

@@ -297,6 +297,24 @@ TEST(ScenePointer, EachUpdateSeesTheHitAndTheMovementSinceThePreviousUpdate)
     EXPECT_DOUBLE_EQ(seen[3].y, 190);
 }
 
+TEST(ScenePointer, APressThatBeganBetweenUpdatesIsAHitNotADrag)
+{
+    // The last update saw a press far to the right; the release and the next
+    // press elsewhere came before the next update.
+    Scene scene;
+    PointerSample now{1500, 300, true, 1};
+    scene.setPointerSource([&] { return now; });
+    scene.tick();
+    now = {580, 60, true, 2};
+    scene.tick();
+    EXPECT_TRUE(scene.pointer().hit);
+    EXPECT_DOUBLE_EQ(scene.pointer().dx, 0);
+    now = {590, 60, true, 2};
+    scene.tick();
+    EXPECT_FALSE(scene.pointer().hit);
+    EXPECT_DOUBLE_EQ(scene.pointer().dx, 10);
+}
+
 TEST(ScenePointer, FollowsTheStagesPointerInDesignUnits)
 {
     rt::ManualClock clock;
@@ -309,7 +327,7 @@ TEST(ScenePointer, FollowsTheStagesPointerInDesignUnits)
         const auto held = weak.lock();
         if (!held)
             return std::nullopt;
-        return rt::PointerSample{held->mouseX(), held->mouseY(), held->pointerDown()};
+        return rt::PointerSample{held->mouseX(), held->mouseY(), held->pointerDown(), held->pressCount()};
     });
     scene.tick();
     stage->handlePointerDown(50, 100);
