@@ -3,6 +3,8 @@
 add_library(tovira_app_photo STATIC
   ${CMAKE_CURRENT_LIST_DIR}/photo/AdjustPhotoColor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/photo/AdjustPhotoShape.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/photo/CameraUploadPhoto.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/photo/LocalUploadPhoto.cpp
   ${CMAKE_CURRENT_LIST_DIR}/photo/PhotoProbe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/photo/PhotoScene.cpp
   ${CMAKE_CURRENT_LIST_DIR}/photo/PhotoShowThumb.cpp

@@ -1,7 +1,6 @@
 #include "app/photo/PhotoSource.h"
 
 #include "app/App.h"
-#include "app/ambrook/display/GameView.h"
 #include "app/photo/PhotoEvent.h"
 
 #include "runtime/display/Bitmap.h"
@@ -9,7 +8,6 @@
 #include "runtime/display/IOErrorEvent.h"
 #include "runtime/display/Loader.h"
 
-#include <algorithm>
 
 namespace tovira {
 
@@ -93,48 +91,6 @@ void PhotoSource::loaded(std::shared_ptr<rt::BitmapData> picture)
         PhotoEvent e(PhotoEvent::GET_BITMAP_COMPLETE, bitmap);
         target->dispatchEvent(e);
     }
-}
-
-rt::PhotoRequest CameraUploadPhoto::request(rt::PhotoSources& sources, rt::PhotoSources::Answer answer)
-{
-    return sources.capture(std::move(answer));
-}
-
-CameraUploadPhoto::Placement CameraUploadPhoto::placement(int pictureWidth, int pictureHeight, bool portraitScreen,
-                                                          double side)
-{
-    Placement p;
-    p.factor = portraitScreen ? side / pictureWidth : side / pictureHeight;
-    p.turned = portraitScreen;
-    p.x = portraitScreen ? pictureHeight * p.factor : 0;
-    return p;
-}
-
-std::shared_ptr<rt::Bitmap> CameraUploadPhoto::present(std::shared_ptr<rt::BitmapData> picture)
-{
-    const bool portrait = App::SCENE_WIDTH > 0 && double(App::SCENE_HEIGHT) / App::SCENE_WIDTH > 1;
-    // The stage's shorter side in design units, whole.
-    const double side = std::min(GameView::game_width, GameView::game_height);
-    const Placement p = placement(picture->width(), picture->height(), portrait, side);
-    auto bitmap = std::make_shared<rt::Bitmap>(std::move(picture), rt::Smoothing::Yes);
-    bitmap->setScaleX(p.factor);
-    bitmap->setScaleY(p.factor);
-    if (p.turned) {
-        bitmap->setRotation(90);
-        bitmap->setX(p.x);
-        bitmap->setY(0);
-    }
-    return bitmap;
-}
-
-rt::PhotoRequest LocalUploadPhoto::request(rt::PhotoSources& sources, rt::PhotoSources::Answer answer)
-{
-    return sources.browse(std::move(answer));
-}
-
-std::shared_ptr<rt::Bitmap> LocalUploadPhoto::present(std::shared_ptr<rt::BitmapData> picture)
-{
-    return std::make_shared<rt::Bitmap>(std::move(picture), rt::Smoothing::Yes);
 }
 
 }  // namespace tovira

@@ -14,7 +14,7 @@ class Loader;
 
 namespace tovira {
 
-// What the camera and the camera-roll sources share: one request at a time to
+// What the camera and the camera-roll sources (CameraUploadPhoto, LocalUploadPhoto) share: one request at a time to
 // the host's photo sources, the decode of the answer (EXIF orientation, size
 // caps) and the hand-over as PhotoEvent "get bitmap complete" on the target.
 // A cancelled request raises nothing; a failed one, or a picture that cannot
@@ -48,36 +48,6 @@ private:
     rt::ScopedConnection complete_;
     rt::ScopedConnection failed_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-};
-
-// The device camera. The photo is scaled so that its shorter displayed side
-// spans the stage's shorter side and, on a portrait screen, turned +90° about
-// its top-left corner and moved right by its height so it starts at the origin.
-class CameraUploadPhoto final : public PhotoSource {
-public:
-    using PhotoSource::PhotoSource;
-
-    // Scale and turn of a picture of that size (exposed for tests).
-    struct Placement {
-        double factor = 1;
-        bool turned = false;
-        double x = 0;
-    };
-    static Placement placement(int pictureWidth, int pictureHeight, bool portraitScreen, double side);
-
-protected:
-    rt::PhotoRequest request(rt::PhotoSources& sources, rt::PhotoSources::Answer answer) override;
-    std::shared_ptr<rt::Bitmap> present(std::shared_ptr<rt::BitmapData> picture) override;
-};
-
-// The device's camera roll: the photo at its own pixel size, unscaled, unturned.
-class LocalUploadPhoto final : public PhotoSource {
-public:
-    using PhotoSource::PhotoSource;
-
-protected:
-    rt::PhotoRequest request(rt::PhotoSources& sources, rt::PhotoSources::Answer answer) override;
-    std::shared_ptr<rt::Bitmap> present(std::shared_ptr<rt::BitmapData> picture) override;
 };
 
 }  // namespace tovira
