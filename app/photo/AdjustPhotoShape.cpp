@@ -72,7 +72,10 @@ void AdjustPhotoShape::buildOverlay()
     if (auto art = masks.get("jy_" + s))
         frame.addChild(picture(art, "jy_" + s));
     const std::string face = App::me_info && App::me_info->face ? *App::me_info->face : s + "face_0001";
-    FaceHandle::getIns().setMaskBmp(FaceHandle::maskName(face));
+    const std::string mask = FaceHandle::maskName(face);
+    if (mask != "mask_" + face)
+        App::trace("AdjustPhotoShape: no mask for " + face + ", the overlay uses " + mask);
+    FaceHandle::getIns().setMaskBmp(mask);
     if (FaceHandle::getIns().maskBmp) {
         FaceHandle::getIns().maskBmp->setName("mask");
         frame.addChild(FaceHandle::getIns().maskBmp);

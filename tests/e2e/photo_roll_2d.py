@@ -37,6 +37,14 @@ def check(ctx):
     assert veil[0] >= 245 and veil[1] >= 245 and abs(veil[2] - 208) <= 8, veil
     assert near(fit.pixel(240, 322), SKIN, 24), fit.pixel(240, 322)
 
+    # A mode switch between photos rebuilds the overlay; each new photo starts unscaled in a new layer above the backdrop.
+    switched, again = ctx.json("b3-3d.json"), ctx.json("b3-again.json")
+    assert switched["faceMode"] == 1 and switched["frameLayer"]["parts"] == ["face_frame_w"], switched["frameLayer"]
+    assert again["frameLayer"]["parts"] == photo["frameLayer"]["parts"], again["frameLayer"]
+    for shown in (switched, again):
+        layer = shown["photoLayer"]
+        assert (layer["index"], layer["scaleX"], layer["rotation"], layer["x"], layer["y"]) == (1, 1, 0, 80, 110), layer
+
     # B4: the colour step passed through; the pages and the backdrop gone, the home button left.
     created = ctx.json("b4-photo.json")
     assert created["page"] is None and created["back"] is False and created["home"] is True, created
