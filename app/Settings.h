@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/device/DesktopPhotoSources.h"
+#include "runtime/device/PhotoSourceSettings.h"
 #include "runtime/device/MessengerOutbox.h"
 #include "runtime/io/KeyCodec.h"
 #include "runtime/io/Result.h"
