@@ -134,6 +134,43 @@ TEST(Settings, TheDesktopMessengerIsInstalledWithTheHomesOutboxUnlessToldOtherwi
     }
 }
 
+TEST(Settings, TheWindowsCameraAndCameraRollComeFromTheFlagOrTheVariable)
+{
+    using Camera = rt::CameraSetting::Kind;
+    using Album = rt::AlbumSetting::Kind;
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        bool valid;
+        Camera camera;
+        Album album;
+        std::filesystem::path cameraPath, albumPath;
+    };
+    const Case cases[] = {
+        {{}, {}, true, Camera::Auto, Album::Chooser, {}, {}},
+        {{"--camera", "file:/s.jpg", "--album", "cancel"}, {}, true, Camera::File, Album::Cancel, "/s.jpg", {}},
+        {{}, {{"TOVIRA_CAMERA", "pattern"}, {"TOVIRA_ALBUM", "chooser:/pics"}}, true, Camera::Pattern, Album::Chooser,
+         {}, "/pics"},
+        {{"--camera=v4l2:/dev/video1"}, {{"TOVIRA_CAMERA", "cancel"}}, true, Camera::V4l2, Album::Chooser,
+         "/dev/video1", {}},
+        {{"--camera", "webcam"}, {}, false, Camera::Auto, Album::Chooser, {}, {}},
+        {{}, {{"TOVIRA_ALBUM", "file:"}}, false, Camera::Auto, Album::Chooser, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Parse parse;
+        parse.env = c.env;
+        auto r = parse(c.args);
+        const std::string name = c.args.empty() ? "no flags" : c.args.front();
+        ASSERT_EQ(r.ok(), c.valid) << name;
+        if (!c.valid)
+            continue;
+        EXPECT_EQ(r.value().camera.kind, c.camera) << name;
+        EXPECT_EQ(r.value().camera.path, c.cameraPath) << name;
+        EXPECT_EQ(r.value().album.kind, c.album) << name;
+        EXPECT_EQ(r.value().album.path, c.albumPath) << name;
+    }
+}
+
 TEST(Settings, AScriptedRunTakesItsFlagsOnlyWithHeadlessAndAScript)
 {
     Parse parse;
