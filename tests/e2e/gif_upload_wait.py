@@ -9,7 +9,7 @@ SCREEN = "640x960"
 # Free I/O: the held answer arrives in real time while the frames go on.
 ARGS = ["--io", "free"]
 # Longer than the 3 s so that a loaded machine still takes both held screenshots in time.
-HOLD_MS = 8000
+HOLD_MS = 20000
 
 
 def setup(ctx):
