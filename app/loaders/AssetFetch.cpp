@@ -86,15 +86,23 @@ void AssetFetch::fail(const std::string& why)
     });
 }
 
+std::optional<std::filesystem::path> AssetFetch::packageFile(const std::string& relativePath)
+{
+    if (!App::files || !safeRelativePath(relativePath))
+        return std::nullopt;
+    const std::filesystem::path package = App::paths ? App::paths->package() : App::settings.packageDir;
+    return package / (App::BASE_PATH + relativePath);
+}
+
 void AssetFetch::readPackage()
 {
-    if (!App::files) {
+    const auto packaged = packageFile(path_);
+    if (!packaged) {
         requestServer(1);
         return;
     }
-    const std::filesystem::path package = App::paths ? App::paths->package() : App::settings.packageDir;
     std::weak_ptr<bool> alive = alive_;
-    const std::filesystem::path file = package / (App::BASE_PATH + path_);
+    const std::filesystem::path file = *packaged;
     App::files->readFile(file, [this, alive, file](rt::Result<rt::Bytes> result) {
         auto token = alive.lock();
         if (!token || !*token)

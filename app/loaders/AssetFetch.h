@@ -4,8 +4,10 @@
 #include "runtime/io/HttpClient.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,9 @@ public:
     void close();
 
     static bool safeRelativePath(const std::string& path);
+    // The package file a fetch of `relativePath` reads first; none for a
+    // refused path or without App's FileIO.
+    static std::optional<std::filesystem::path> packageFile(const std::string& relativePath);
 
 private:
     void readPackage();

@@ -33,6 +33,21 @@ ModelLoader::ModelLoader(std::string path) : url(std::move(path))
     fetch_ = std::make_unique<AssetFetch>(url, std::move(callbacks));
 }
 
+ModelLoader::ModelLoader(std::string path, std::vector<std::uint8_t> packageBytes)
+    : url(std::move(path)), given_(std::move(packageBytes))
+{
+}
+
+void ModelLoader::deliver()
+{
+    if (!given_)
+        return;
+    std::vector<std::uint8_t> bytes = std::move(*given_);
+    given_.reset();
+    progress(bytes.size(), bytes.size());
+    finish(std::move(bytes));
+}
+
 ModelLoader::~ModelLoader()
 {
     close();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -39,6 +40,9 @@ public:
 
     // Starts the download at once.
     explicit ModelLoader(std::string url);
+    // A file whose bytes were already read from the package: nothing is
+    // fetched, deliver() raises what the fetch would have.
+    ModelLoader(std::string url, std::vector<std::uint8_t> packageBytes);
     ~ModelLoader() override;
     ModelLoader(const ModelLoader&) = delete;
     ModelLoader& operator=(const ModelLoader&) = delete;
@@ -57,6 +61,9 @@ public:
     // the files of a queue are parsed while the next ones are read.
     std::shared_ptr<rt::Node> object() const;
     void close();
+    // "progress" and "complete" (or "ioError") for the bytes given at
+    // construction, at once; does nothing for a loader that fetches.
+    void deliver();
 
     // byte i (i < 1024) becomes (byte i - key[i mod 7]) mod 256; shorter data
     // is restored as far as it goes.
@@ -71,6 +78,7 @@ private:
     void failed(const std::string& why);
 
     std::unique_ptr<AssetFetch> fetch_;
+    std::optional<std::vector<std::uint8_t>> given_;
     bool completed_ = false;
     // The tree and the reader's complaint, from the parse started at completion.
     mutable std::future<std::pair<std::shared_ptr<rt::Node>, std::string>> parsing_;

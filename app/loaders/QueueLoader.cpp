@@ -1,6 +1,9 @@
 #include "app/loaders/QueueLoader.h"
 
+#include "app/App.h"
+#include "app/loaders/AssetFetch.h"
 #include "app/loaders/ModelLoader.h"
+#include "runtime/io/FileIO.h"
 #include "runtime/core/ProgressEvent.h"
 #include "runtime/display/IOErrorEvent.h"
 
@@ -11,6 +14,7 @@ namespace tovira {
 
 QueueLoader::~QueueLoader()
 {
+    *alive_ = false;
     connections_.clear();
     for (auto& [url, loader] : loading_)
         loader->close();
@@ -28,11 +32,36 @@ void QueueLoader::add(const std::string& url, std::optional<std::string> alias)
 
 void QueueLoader::load()
 {
+    readAhead();
     startNext();
+}
+
+void QueueLoader::readAhead()
+{
+    for (const std::string& url : pending_) {
+        const auto file = AssetFetch::packageFile(url);
+        if (!file || ahead_.count(url))
+            continue;
+        ahead_[url] = std::nullopt;
+        std::weak_ptr<bool> alive = alive_;
+        App::files->readFile(*file, [this, alive, url](rt::Result<rt::Bytes> result) {
+            auto token = alive.lock();
+            if (!token || !*token)
+                return;
+            auto it = ahead_.find(url);
+            if (it == ahead_.end())
+                return;
+            it->second = result ? std::make_shared<std::vector<std::uint8_t>>(std::move(result).value()) : nullptr;
+            startNext();
+        });
+    }
 }
 
 void QueueLoader::clear()
 {
+    *alive_ = false;
+    alive_ = std::make_shared<bool>(true);
+    ahead_.clear();
     connections_.clear();
     for (auto& [url, loader] : loading_)
         loader->close();
@@ -57,15 +86,28 @@ std::shared_ptr<ModelLoader> QueueLoader::getObjectByName(const std::string& nam
 
 void QueueLoader::startNext()
 {
+    // A listener of a file delivered here may drop the queue.
+    auto self = weak_from_this().lock();
     while (static_cast<int>(loading_.size()) < kParallel && !pending_.empty()) {
         const std::string url = pending_.front();
+        std::shared_ptr<std::vector<std::uint8_t>> read;
+        if (auto ahead = ahead_.find(url); ahead != ahead_.end()) {
+            // Its package read is on its way and starts this again.
+            if (!ahead->second)
+                return;
+            read = *ahead->second;
+            ahead_.erase(ahead);
+        }
         pending_.erase(pending_.begin());
-        auto loader = std::make_shared<ModelLoader>(url);
+        // Without a package copy the loader fetches as usual (the server after the package).
+        auto loader = read ? std::make_shared<ModelLoader>(url, std::move(*read)) : std::make_shared<ModelLoader>(url);
         loading_[url] = loader;
         connections_.emplace_back(loader->on(rt::ProgressEvent::PROGRESS, [this](rt::Event&) { fileProgressed(); }));
         connections_.emplace_back(loader->on(ModelLoader::COMPLETE, [this, url](rt::Event&) { fileCompleted(url); }));
         connections_.emplace_back(loader->on<rt::IOErrorEvent>(
             ModelLoader::IO_ERROR, [this, url](rt::IOErrorEvent& e) { fileFailed(url, e.text()); }));
+        if (read)
+            loader->deliver();
     }
 }
 
@@ -96,6 +138,7 @@ void QueueLoader::fileFailed(const std::string& url, const std::string& why)
     connections_.clear();
     loading_.erase(it);
     pending_.clear();
+    ahead_.clear();
     rt::IOErrorEvent event(url + ": " + why);
     dispatchEvent(event);
 }

@@ -23,6 +23,11 @@ class ModelLoader;
 // is raised once, the files after it are not fetched and "complete" never
 // comes. Loop thread only; hold it in a shared_ptr (a listener may drop it
 // while being notified).
+//
+// load() reads the package copies of all the files at once (in order, on
+// FileIO's worker), so a file whose turn comes with its bytes already read
+// completes in the same job as the one before it; the asset server is still
+// asked only for the file whose turn it is.
 class QueueLoader : public rt::EventDispatcher, public std::enable_shared_from_this<QueueLoader> {
 public:
     static inline const std::string COMPLETE = "complete";
@@ -57,6 +62,7 @@ protected:
     std::shared_ptr<const void> retainForDispatch() const override { return weak_from_this().lock(); }
 
 private:
+    void readAhead();
     void startNext();
     void fileCompleted(const std::string& url);
     void fileProgressed();
@@ -70,6 +76,10 @@ private:
     std::map<std::string, std::string> aliases_;  // alias -> path
     std::vector<rt::ScopedConnection> connections_;
     std::int32_t percent_ = 0;
+    // Package reads issued by load(): empty while on their way, then the
+    // bytes, or null bytes when the package has no such file.
+    std::map<std::string, std::optional<std::shared_ptr<std::vector<std::uint8_t>>>> ahead_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tovira

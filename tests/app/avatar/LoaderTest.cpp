@@ -9,6 +9,7 @@
 #include "runtime/core/Clock.h"
 #include "runtime/core/Log.h"
 #include "runtime/core/Loop.h"
+#include "runtime/display/IOErrorEvent.h"
 #include "runtime/io/FileIO.h"
 #include "runtime/io/HttpClient.h"
 #include "runtime/io/Paths.h"
@@ -210,6 +211,72 @@ TEST_F(Loaders, APackagedFileIsReadLocallyAndAMissingOneComesFromTheAssetServer)
     EXPECT_EQ(server_.requests(), (std::vector<std::string>{"/assets/m/model/mface_0009.m3d"}));
     for (const auto& [path, loader] : queue->getObjects())
         EXPECT_EQ(loader->data, plain) << path;
+}
+
+// The package copies are read ahead, yet each file completes in its turn: the
+// third (packaged) file waits for the second, which only the server has, and a
+// file the queue gives up on leaves the ones after it unfinished and unasked.
+TEST_F(Loaders, AQueueReadsThePackageAheadButCompletesInItsOwnOrder)
+{
+    const auto plain = modelBytes();
+    struct Case {
+        const char* name;
+        bool secondOnServer;
+        std::vector<std::string> wantFinished;
+        bool wantComplete;
+    };
+    const Case cases[] = {
+        {"second from the server", true, {"a", "b", "c", "d"}, true},
+        {"second nowhere", false, {"a"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = std::string("assets/w/") + (c.secondOnServer ? "model" : "motion") + "/";
+        for (const char* name : {"a", "c", "d"})
+            putInPackage(dir + name + ".m3d", scramble(plain, kModelKey));
+        if (c.secondOnServer)
+            server_.put(dir + "b.m3d", scramble(plain, kModelKey));
+        const auto asked = server_.requests().size();
+        auto queue = std::make_shared<QueueLoader>();
+        for (const char* name : {"a", "b", "c", "d"})
+            queue->add(dir + name + ".m3d");
+        std::vector<std::string> finished;
+        auto note = [&] {
+            for (const auto& [path, loader] : queue->getObjects())
+                if (std::find(finished.begin(), finished.end(), loader->getName()) == finished.end())
+                    finished.push_back(loader->getName());
+        };
+        bool complete = false;
+        std::string failure;
+        rt::ScopedConnection p = queue->on(rt::ProgressEvent::PROGRESS, [&](rt::Event&) { note(); });
+        rt::ScopedConnection d = queue->on(QueueLoader::COMPLETE, [&](rt::Event&) {
+            note();
+            complete = true;
+        });
+        rt::ScopedConnection e = queue->on<rt::IOErrorEvent>(QueueLoader::IO_ERROR, [&](rt::IOErrorEvent& ev) {
+            failure = ev.text();
+        });
+        queue->load();
+        ASSERT_TRUE(pumpUntil([&] {
+            clock_.advance(ModelLoader::kRetryDelayMs);
+            return complete || !failure.empty();
+        }));
+        settle();
+        note();
+        EXPECT_EQ(finished, c.wantFinished);
+        EXPECT_EQ(complete, c.wantComplete);
+        EXPECT_EQ(failure.empty(), c.wantComplete) << failure;
+        if (!c.wantComplete) {
+            EXPECT_NE(failure.find(dir + "b.m3d"), std::string::npos) << failure;
+        }
+        const auto requests = server_.requests();
+        for (std::size_t i = asked; i < requests.size(); ++i)
+            EXPECT_EQ(requests[i], "/" + dir + "b.m3d");
+        EXPECT_EQ(requests.size() - asked, c.secondOnServer ? 1u : 1u + ModelLoader::kServerRetries);
+        for (const auto& [path, loader] : queue->getObjects())
+            EXPECT_EQ(loader->data, plain) << path;
+        queue->clear();
+    }
 }
 
 TEST_F(Loaders, TheAssetServerIsAskedAgainThreeTimesAfterAFailureAndThenGivenUp)
