@@ -166,10 +166,11 @@ void ToviraMobile::startUp()
     keyDown_ = App::stage->on<rt::KeyboardEvent>("keyDown", [this](rt::KeyboardEvent& e) { onKeyDown(e); });
     App::sex = "w";
     App::shareWechat = std::make_shared<ShareWeChat>();
+    // On its way while the start page is built; its answer comes from the loop.
+    requestCatalogue();
     MainView::doStartPage();
     if (App::paths)
         rt::FontSetup::registerFont("Font3", App::paths->package() / "res/fonts/Font3.ttc");
-    requestCatalogue();
 }
 
 void ToviraMobile::requestCatalogue()
@@ -217,29 +218,32 @@ void ToviraMobile::catalogueFailed(const std::string& why)
 
 void ToviraMobile::readCatalogue(std::vector<std::uint8_t> downloaded)
 {
-    // The file's reads and writes run in order, so this reads what was just written.
-    std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
-    App::files->readFile(App::paths->documents() / kCatalogueFile,
-                         [this, weak, downloaded = std::move(downloaded)](rt::Result<rt::Bytes> read) {
-                             if (!weak.lock())
-                                 return;
-                             const rt::Bytes* bytes = &downloaded;
-                             if (read.ok())
-                                 bytes = &read.value();
-                             else
-                                 App::trace("the cached catalogue could not be read: " + read.error().message);
-                             ShopData::jsonDatas = ShopData::parseCatalogue(
-                                 std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-                             rt::PhaseTrace::mark("catalogue");
-                             openRecord();
-                         });
-    // Built while the file is read; it reads neither the catalogue nor the record.
+    // It reads neither the catalogue nor the record, and the record's answer signs in through it.
     uiLogin = std::make_shared<UILoginMain>();
     loginEvents_.clear();
     loginEvents_.emplace_back(uiLogin->on("loginSucssess", [this](rt::Event&) { onLoginSucssess(); }));
     loginEvents_.emplace_back(uiLogin->on("loginField", [this](rt::Event&) { onLoginField(); }));
     loginEvents_.emplace_back(uiLogin->on("autoLoginField", [this](rt::Event&) { onAutoLoginField(); }));
     loginEvents_.emplace_back(uiLogin->on("back", [this](rt::Event&) { onLoginBack(); }));
+    std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
+    auto use = [this, weak](const rt::Bytes& bytes) {
+        if (!weak.lock())
+            return;
+        ShopData::jsonDatas =
+            ShopData::parseCatalogue(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        rt::PhaseTrace::mark("catalogue");
+        openRecord();
+    };
+    if (!downloaded.empty()) {
+        // What was just downloaded is what the cache now holds: no read-back.
+        use(downloaded);
+    } else {
+        App::files->readFile(App::paths->documents() / kCatalogueFile, [use](rt::Result<rt::Bytes> read) {
+            if (!read.ok())
+                App::trace("the cached catalogue could not be read: " + read.error().message);
+            use(read.ok() ? read.value() : rt::Bytes{});
+        });
+    }
 }
 
 void ToviraMobile::openRecord()

@@ -1,5 +1,7 @@
 #include "app/main/load/MotionEffectConfig.h"
 
+#include "runtime/core/PhaseTrace.h"
+
 #include "app/App.h"
 #include "app/core/JDebuger.h"
 #include "app/loaders/ModelLoader.h"
@@ -75,6 +77,7 @@ void MotionEffectConfig::loadConfigSource()
             return;
         }
         App::motionEffectInfos = std::move(*table);
+        rt::PhaseTrace::mark("motion configuration");
         // The callback may drop this reader: keep the function alive on the stack.
         const std::function<void()> callback = callback_;
         if (callback)

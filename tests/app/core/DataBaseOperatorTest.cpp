@@ -240,6 +240,23 @@ TEST_F(RecordFixture, ThePasswordNeverReachesTheDiagnosticsButErrorsDo)
     EXPECT_TRUE(log.contains("Details: "));
 }
 
+TEST_F(RecordFixture, AStoreThatCannotOpenSaysSoOnceAndNeverAnswers)
+{
+    rt::LogCapture log;
+    rt::FileIO::writeNow(home / "blocked", {});
+    rt::Paths blocked(home / "blocked", home / "storage", home / "package");
+    DataBaseOperator broken(loop, blocked, "AppQelu", kNames, kTypes, kDefaults);
+    bool selected = false;
+    rt::ScopedConnection c = broken.on(DataBaseOperator::ALL_SELECTED, [&](rt::Event&) { selected = true; });
+    // The table and the select were issued behind the open: every answer is in once nothing is in flight.
+    ASSERT_TRUE(rt::test::pumpUntil(loop, [&] {
+        return log.contains("Error message: ") && loop.workInFlight().empty() && !loop.hasPosted();
+    }));
+    const std::string text = log.text();
+    EXPECT_EQ(text.find("Error message: "), text.rfind("Error message: ")) << text;
+    EXPECT_FALSE(selected);
+}
+
 TEST_F(RecordFixture, AWriteBeforeTheRowIsLoadedStoresNothing)
 {
     rt::LogCapture log;

@@ -63,19 +63,22 @@ DataBaseOperator::DataBaseOperator(rt::Loop& loop, const rt::Paths& paths, std::
     update_ += "Where Id = (:Id)";
     select_ = "SELECT * FROM Record";
 
-    db_->open(file_, guarded([this](rt::Status opened) {
+    // The three run in order on the database's worker, so they are issued at
+    // once; after a failure the steps behind it stay silent, as if never asked.
+    auto failed = std::make_shared<bool>(false);
+    db_->open(file_, guarded([this, failed](rt::Status opened) {
         if (!opened.ok()) {
+            *failed = true;
             report(opened.error());
-            return;
         }
-        db_->execute(create_, {}, guarded([this](rt::Result<rt::SqlResultSet> created) {
-            if (!created.ok()) {
-                report(created.error());
-                return;
-            }
-            setData();
-        }));
     }));
+    db_->execute(create_, {}, guarded([this, failed](rt::Result<rt::SqlResultSet> created) {
+        if (*failed || created.ok())
+            return;
+        *failed = true;
+        report(created.error());
+    }));
+    setData(failed);
 }
 
 DataBaseOperator::~DataBaseOperator() = default;
@@ -160,9 +163,12 @@ void DataBaseOperator::updata()
     }));
 }
 
-void DataBaseOperator::setData()
+void DataBaseOperator::setData(std::shared_ptr<const bool> failedBefore)
 {
-    db_->execute(select_, {}, guarded([this, issuedAfter = writesIssued_](rt::Result<rt::SqlResultSet> selected) {
+    db_->execute(select_, {}, guarded([this, issuedAfter = writesIssued_, failedBefore](
+                                          rt::Result<rt::SqlResultSet> selected) {
+        if (failedBefore && *failedBefore)
+            return;
         if (!selected.ok()) {
             report(selected.error());
             return;

@@ -59,8 +59,9 @@ public:
     void insert();
     // Writes row 0 back (every column, by its Id), then selects.
     void updata();
-    // Runs the SELECT.
-    void setData();
+    // Runs the SELECT; its answer is dropped when `failedBefore` was set by a
+    // step issued ahead of it.
+    void setData(std::shared_ptr<const bool> failedBefore = nullptr);
 
     const std::string& createStatement() const { return create_; }
     const std::string& insertStatement() const { return insert_; }
