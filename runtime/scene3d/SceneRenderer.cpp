@@ -52,7 +52,9 @@ void main() {
 }
 )";
 
-const char* kFragmentShader = R"(#version 300 es
+// Built twice: without CUT_OUT the shader never discards, which lets the
+// driver test depth before shading and skip hidden fragments.
+const char* kFragmentShader = R"(
 precision highp float;
 in vec2 v_uv;
 uniform sampler2D u_texture;
@@ -64,8 +66,10 @@ uniform bool u_blend;
 out vec4 o_color;
 void main() {
     vec4 c = u_color * texture(u_texture, v_uv);
+#ifdef CUT_OUT
     if (c.a < u_cutoff)
         discard;
+#endif
     if (u_lit)
         c.rgb *= u_ambient;
     o_color = vec4(c.rgb, u_blend ? c.a : 1.0);
@@ -103,10 +107,6 @@ void collect(Node& node, const glm::mat4& parentWorld, const glm::mat4& view, st
         collect(*child, world, view, out);
 }
 
-GLint uniform(unsigned program, const char* name)
-{
-    return glGetUniformLocation(program, name);
-}
 
 // A framebuffer of `samples` samples (0: one) with colour and depth
 // renderbuffers, left bound.
@@ -134,22 +134,42 @@ SceneRenderer::~SceneRenderer()
     deleter_.release(GlObject::Framebuffer, warmFbo_);
     deleter_.release(GlObject::Renderbuffer, warmColor_);
     deleter_.release(GlObject::Renderbuffer, warmDepth_);
-    program_.reset();
+    for (auto& p : programs_)
+        p.program.reset();
     deleter_.release(GlObject::Texture, whiteTexture_);
 }
 
 bool SceneRenderer::ensureProgram()
 {
-    if (program_)
+    if (programs_[0].program)
         return true;
     if (programFailed_)
         return false;
-    std::string log;
-    program_ = ShaderProgram::tryCreate(kVertexShader, kFragmentShader, &log);
-    if (!program_) {
-        programFailed_ = true;
-        Log::write("scene3d: the mesh shader does not build, nothing will be drawn: " + log);
-        return false;
+    for (int cut = 0; cut < 2; ++cut) {
+        const std::string fragment =
+            std::string("#version 300 es\n") + (cut != 0 ? "#define CUT_OUT\n" : "") + kFragmentShader;
+        std::string log;
+        Program& p = programs_[cut];
+        p.program = ShaderProgram::tryCreate(kVertexShader, fragment, &log);
+        if (!p.program) {
+            programFailed_ = true;
+            for (auto& made : programs_)
+                made.program.reset();
+            Log::write("scene3d: the mesh shader does not build, nothing will be drawn: " + log);
+            return false;
+        }
+        p.viewProjection = p.program->uniformLocation("u_viewProjection");
+        p.ambient = p.program->uniformLocation("u_ambient");
+        p.texture = p.program->uniformLocation("u_texture");
+        p.model = p.program->uniformLocation("u_model");
+        p.skinned = p.program->uniformLocation("u_skinned");
+        p.joints = p.program->uniformLocation("u_joints");
+        p.repeat = p.program->uniformLocation("u_uvRepeat");
+        p.offset = p.program->uniformLocation("u_uvOffset");
+        p.color = p.program->uniformLocation("u_color");
+        p.cutoff = p.program->uniformLocation("u_cutoff");
+        p.lit = p.program->uniformLocation("u_lit");
+        p.blend = p.program->uniformLocation("u_blend");
     }
     deleter_ = GlDeleter::current();
     const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -277,26 +297,14 @@ void SceneRenderer::drawItems(Node& root, const Camera& camera, glm::vec3 ambien
         return a.order < b.order;
     });
 
-    program_->use();
-    glUniformMatrix4fv(uniform(program_->id(), "u_viewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform3fv(uniform(program_->id(), "u_ambient"), 1, glm::value_ptr(ambient));
-    glUniform1i(uniform(program_->id(), "u_texture"), 0);
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     // Straight alpha over an opaque target; the target's alpha stays 1.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    const GLint uModel = uniform(program_->id(), "u_model");
-    const GLint uSkinned = uniform(program_->id(), "u_skinned");
-    const GLint uJoints = uniform(program_->id(), "u_joints");
-    const GLint uRepeat = uniform(program_->id(), "u_uvRepeat");
-    const GLint uOffset = uniform(program_->id(), "u_uvOffset");
-    const GLint uColor = uniform(program_->id(), "u_color");
-    const GLint uCutoff = uniform(program_->id(), "u_cutoff");
-    const GLint uLit = uniform(program_->id(), "u_lit");
-    const GLint uBlend = uniform(program_->id(), "u_blend");
-
-    const Mesh* jointsOf = nullptr;
+    const Program* current = nullptr;
+    const Mesh* jointsOf[2] = {nullptr, nullptr};  // the mesh whose joints each program holds
+    std::vector<glm::vec4> rows;
     for (const DrawItem& item : items) {
         Mesh& mesh = *item.mesh;
         Geometry& geometry = *mesh.geometry();
@@ -305,19 +313,28 @@ void SceneRenderer::drawItems(Node& root, const Camera& camera, glm::vec3 ambien
         if (static_cast<std::size_t>(surface.firstIndex) + surface.indexCount > geometry.indices.size())
             continue;
 
+        const int variant = material.alphaCutThreshold() > 0.0f ? 1 : 0;
+        const Program& p = programs_[variant];
+        if (current != &p) {
+            p.program->use();
+            glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+            glUniform3fv(p.ambient, 1, glm::value_ptr(ambient));
+            glUniform1i(p.texture, 0);
+            current = &p;
+        }
         const bool skinned = mesh.kind() == NodeKind::SkinnedMesh && geometry.skinned();
-        glUniform1i(uSkinned, skinned ? 1 : 0);
-        if (skinned && jointsOf != &mesh) {
+        glUniform1i(p.skinned, skinned ? 1 : 0);
+        if (skinned && jointsOf[variant] != &mesh) {
             const auto matrices = static_cast<const SkinnedMesh&>(mesh).jointMatrices();
-            std::vector<glm::vec4> rows(192, glm::vec4(0.0f));
+            rows.assign(192, glm::vec4(0.0f));
             for (std::size_t j = 0; j < matrices.size() && j < 64; ++j)
                 for (int r = 0; r < 3; ++r)
                     rows[j * 3 + static_cast<std::size_t>(r)] =
                         glm::vec4(matrices[j][0][r], matrices[j][1][r], matrices[j][2][r], matrices[j][3][r]);
-            glUniform4fv(uJoints, 192, glm::value_ptr(rows[0]));
-            jointsOf = &mesh;
+            glUniform4fv(p.joints, 192, glm::value_ptr(rows[0]));
+            jointsOf[variant] = &mesh;
         }
-        glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(item.world));
+        glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(item.world));
 
         glm::vec4 color(1.0f);
         const TextureLayer* textureLayer = nullptr;
@@ -346,12 +363,12 @@ void SceneRenderer::drawItems(Node& root, const Camera& camera, glm::vec3 ambien
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
         }
-        glUniform2fv(uRepeat, 1, glm::value_ptr(repeat));
-        glUniform2fv(uOffset, 1, glm::value_ptr(offset));
-        glUniform4fv(uColor, 1, glm::value_ptr(color));
-        glUniform1f(uCutoff, material.alphaCutThreshold());
-        glUniform1i(uLit, material.lit() ? 1 : 0);
-        glUniform1i(uBlend, item.blended ? 1 : 0);
+        glUniform2fv(p.repeat, 1, glm::value_ptr(repeat));
+        glUniform2fv(p.offset, 1, glm::value_ptr(offset));
+        glUniform4fv(p.color, 1, glm::value_ptr(color));
+        glUniform1f(p.cutoff, material.alphaCutThreshold());
+        glUniform1i(p.lit, material.lit() ? 1 : 0);
+        glUniform1i(p.blend, item.blended ? 1 : 0);
 
         if (item.blended) {
             glEnable(GL_BLEND);

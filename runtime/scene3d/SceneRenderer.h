@@ -51,7 +51,13 @@ private:
     int samples_ = 0;
     int width_ = 0;
     int height_ = 0;
-    std::unique_ptr<ShaderProgram> program_;
+    // One program per fragment variant, with its uniform locations.
+    struct Program {
+        std::unique_ptr<ShaderProgram> program;
+        int viewProjection = -1, ambient = -1, texture = -1, model = -1, skinned = -1, joints = -1;
+        int repeat = -1, offset = -1, color = -1, cutoff = -1, lit = -1, blend = -1;
+    };
+    Program programs_[2];  // [0] never discards, [1] cuts out by alpha
     bool programFailed_ = false;
     unsigned msaaFbo_ = 0;
     unsigned msaaColor_ = 0;

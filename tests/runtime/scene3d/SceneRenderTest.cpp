@@ -219,22 +219,34 @@ TEST_F(SceneRender, RenderListenersRunBeforeTheDrawingAndPostRenderListenersCanR
     expectNear(at(seen, 32, 32), {255, 0, 0}, 2, "centre");
 }
 
-TEST_F(SceneRender, ASkinnedMeshFollowsItsJoint)
+TEST_F(SceneRender, ASkinnedMeshFollowsItsJointWithOrWithoutACutOut)
 {
-    rt::test::GlbFixture f;
-    const int root = f.addNode("rig", -1);
-    const int bone = f.addNode("bone", root);
-    const int body = f.addNode("body", root);
-    f.attachQuad(body, {f.addColorMaterial("body", {0, 1, 0, 1})}, 1.0f, true);
-    f.attachSkin(body, {bone});
-    std::string error;
-    auto model = GlbReader().parse(f.bytes(), "m", &error);
-    ASSERT_TRUE(model) << error;
-    scene_->addChild(model);
-    expectNear(at(drawn(), 32, 32), {0, 255, 0}, 2, "at rest");
-    model->find("bone")->setPosition({1.5f, 0, 0});
-    const Image moved = drawn();
-    expectNear(at(moved, 32, 32), {250, 216, 233}, 2, "old place");
-    // +X is to the right on screen.
-    expectNear(at(moved, 32 + 16, 32), {0, 255, 0}, 2, "new place");
+    // Cut-out surfaces are drawn by a program of their own, which needs the joints too.
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut-out" : "plain");
+        const auto earlier = scene_->children();
+        for (const auto& child : earlier)
+            scene_->removeChild(*child);
+        rt::test::GlbFixture f;
+        const int root = f.addNode("rig", -1);
+        const int bone = f.addNode("bone", root);
+        const int body = f.addNode("body", root);
+        f.attachQuad(body, {f.addColorMaterial("body", {0, 1, 0, 1})}, 1.0f, true);
+        f.attachSkin(body, {bone});
+        std::string error;
+        auto model = GlbReader().parse(f.bytes(), "m", &error);
+        ASSERT_TRUE(model) << error;
+        if (cut)
+            model->visit([](Node& node) {
+                for (const auto& material : node.materials())
+                    material->addLayer(std::make_shared<AlphaCutLayer>(0.5f));
+            });
+        scene_->addChild(model);
+        expectNear(at(drawn(), 32, 32), {0, 255, 0}, 2, "at rest");
+        model->find("bone")->setPosition({1.5f, 0, 0});
+        const Image moved = drawn();
+        expectNear(at(moved, 32, 32), {250, 216, 233}, 2, "old place");
+        // +X is to the right on screen.
+        expectNear(at(moved, 32 + 16, 32), {0, 255, 0}, 2, "new place");
+    }
 }
