@@ -218,13 +218,6 @@ void ToviraMobile::catalogueFailed(const std::string& why)
 
 void ToviraMobile::readCatalogue(std::vector<std::uint8_t> downloaded)
 {
-    // It reads neither the catalogue nor the record, and the record's answer signs in through it.
-    uiLogin = std::make_shared<UILoginMain>();
-    loginEvents_.clear();
-    loginEvents_.emplace_back(uiLogin->on("loginSucssess", [this](rt::Event&) { onLoginSucssess(); }));
-    loginEvents_.emplace_back(uiLogin->on("loginField", [this](rt::Event&) { onLoginField(); }));
-    loginEvents_.emplace_back(uiLogin->on("autoLoginField", [this](rt::Event&) { onAutoLoginField(); }));
-    loginEvents_.emplace_back(uiLogin->on("back", [this](rt::Event&) { onLoginBack(); }));
     std::weak_ptr<rt::DisplayObject> weak = weak_from_this();
     auto use = [this, weak](const rt::Bytes& bytes) {
         if (!weak.lock())
@@ -244,6 +237,14 @@ void ToviraMobile::readCatalogue(std::vector<std::uint8_t> downloaded)
             use(read.ok() ? read.value() : rt::Bytes{});
         });
     }
+    // Built while the record (or the cached catalogue) is read: it reads neither, and the
+    // record's answer, which comes from the loop, signs in through it.
+    uiLogin = std::make_shared<UILoginMain>();
+    loginEvents_.clear();
+    loginEvents_.emplace_back(uiLogin->on("loginSucssess", [this](rt::Event&) { onLoginSucssess(); }));
+    loginEvents_.emplace_back(uiLogin->on("loginField", [this](rt::Event&) { onLoginField(); }));
+    loginEvents_.emplace_back(uiLogin->on("autoLoginField", [this](rt::Event&) { onAutoLoginField(); }));
+    loginEvents_.emplace_back(uiLogin->on("back", [this](rt::Event&) { onLoginBack(); }));
 }
 
 void ToviraMobile::openRecord()
