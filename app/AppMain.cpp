@@ -115,7 +115,7 @@ int runWindow(const Settings& settings, const RootMaker& makeRoot, const Chooser
     rt::PhaseTrace::mark("GL context");
     App::photoSources = std::make_shared<rt::DesktopPhotoSources>(
         host->loop(), settings.camera, settings.album, host->screenHeight() > host->screenWidth(),
-        makeChooser ? makeChooser(host->loop()) : rt::DesktopPhotoSources::Chooser{});
+        makeChooser ? makeChooser(host->loop()) : rt::DesktopPhotoSources::Chooser{}, host->viewfinder());
     const int code = runOnHost(*host, settings, makeRoot, [&] { return host->run(); });
     App::photoSources.reset();
     return code;

@@ -16,7 +16,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace rt {
@@ -45,8 +47,10 @@ struct CaptureResult {
 };
 
 // Opens the device, checks that it captures and streams, and with `grab` takes
-// a frame after the exposure has settled. Runs on a worker.
-CaptureResult captureV4l2(const std::filesystem::path& device, bool grab, const std::atomic<bool>& cancelled)
+// a frame after the exposure has settled. With a `preview`, every settled frame
+// goes there instead until the capture is cancelled. Runs on a worker.
+CaptureResult captureV4l2(const std::filesystem::path& device, bool grab, const std::atomic<bool>& cancelled,
+                          const std::function<void(Image)>& preview = {})
 {
     constexpr int kBuffers = 4;
     constexpr int kDropped = 5;
@@ -146,6 +150,7 @@ CaptureResult captureV4l2(const std::filesystem::path& device, bool grab, const 
                 continue;
             return finish(device.string() + ": cannot read a frame");
         }
+        idle = 0;
         if (++frames > kDropped && buf.bytesused >= stride * (h - 1) + static_cast<std::size_t>(w) * 3) {
             Image image(w, h);
             const auto* src = static_cast<const std::uint8_t*>(maps[buf.index].start);
@@ -158,10 +163,13 @@ CaptureResult captureV4l2(const std::filesystem::path& device, bool grab, const 
                     q[2] = p[2];
                     q[3] = 255;
                 }
-            out.frame = std::move(image);
             xioctl(fd, VIDIOC_QBUF, &buf);
+            if (preview) {
+                preview(std::move(image));
+                continue;
+            }
             auto result = finish({});
-            result.frame = std::move(out.frame);
+            result.frame = std::move(image);
             return result;
         }
         xioctl(fd, VIDIOC_QBUF, &buf);
@@ -211,13 +219,18 @@ struct DesktopPhotoSources::Impl {
     AlbumSetting album;
     bool portrait;
     Chooser chooser;
+    std::shared_ptr<Viewfinder> viewfinder;
     PhotoSlots slots;
     std::thread worker;
     std::shared_ptr<std::atomic<bool>> cancelWorker;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    // The viewfinder session that is up (frames and ends of older ones are stale).
+    std::uint64_t session = 0;
+    bool viewing = false;
 
-    Impl(Loop& l, CameraSetting c, AlbumSetting a, bool p, Chooser ch)
-        : loop(l), camera(std::move(c)), album(std::move(a)), portrait(p), chooser(std::move(ch))
+    Impl(Loop& l, CameraSetting c, AlbumSetting a, bool p, Chooser ch, std::shared_ptr<Viewfinder> v)
+        : loop(l), camera(std::move(c)), album(std::move(a)), portrait(p), chooser(std::move(ch)),
+          viewfinder(std::move(v))
     {
     }
 
@@ -226,23 +239,81 @@ struct DesktopPhotoSources::Impl {
         loop.post([slots = slots, ticket, a = std::move(answer)]() mutable { slots.deliver(ticket, std::move(a)); });
     }
 
-    void startV4l2(PhotoSlots::Ticket ticket)
+    void stopWorker()
     {
         if (worker.joinable()) {
             *cancelWorker = true;
             worker.join();
         }
+    }
+
+    bool current(std::uint64_t s) const { return viewing && s == session; }
+
+    // Shows the viewfinder; its answer is the frame taken, as the sensor gives it.
+    void openViewfinder(PhotoSlots::Ticket ticket)
+    {
+        const std::uint64_t s = ++session;
+        viewing = true;
+        std::weak_ptr<bool> weakAlive = alive;
+        viewfinder->open([this, weakAlive, s, ticket, slots = slots, portraitScreen = portrait](
+                             std::optional<Image> frame) {
+            if (!weakAlive.expired() && current(s)) {
+                viewing = false;
+                stopWorker();
+            }
+            slots.deliver(ticket, frame ? PhotoAnswer::frame(asSensor(std::move(*frame), portraitScreen))
+                                        : PhotoAnswer::cancelled());
+        });
+    }
+
+    void startV4l2(PhotoSlots::Ticket ticket, bool preview)
+    {
+        stopWorker();
         cancelWorker = std::make_shared<std::atomic<bool>>(false);
         const bool fallBack = camera.kind == CameraSetting::Kind::Auto;
         const std::filesystem::path device = fallBack ? std::filesystem::path("/dev/video0") : camera.path;
         std::weak_ptr<bool> weakAlive = alive;
+        const std::uint64_t s = session;
+        // Only the newest frame waits for the loop; one posted task at a time fetches it.
+        struct Newest {
+            std::mutex mutex;
+            std::optional<Image> frame;
+            bool posted = false;
+        };
+        std::function<void(Image)> sink;
+        if (preview)
+            sink = [this, weakAlive, s, newest = std::make_shared<Newest>()](Image frame) {
+                std::lock_guard lock(newest->mutex);
+                newest->frame = std::move(frame);
+                if (std::exchange(newest->posted, true))
+                    return;
+                loop.post([this, weakAlive, s, newest] {
+                    std::optional<Image> f;
+                    {
+                        std::lock_guard inner(newest->mutex);
+                        f = std::exchange(newest->frame, std::nullopt);
+                        newest->posted = false;
+                    }
+                    if (f && !weakAlive.expired() && current(s))
+                        viewfinder->show(std::move(*f));
+                });
+            };
         worker = std::thread([this, device, ticket, fallBack, weakAlive, cancel = cancelWorker,
-                              portraitScreen = portrait, slots = slots] {
-            CaptureResult r = captureV4l2(device, true, *cancel);
-            loop.post([this, weakAlive, r = std::move(r), ticket, fallBack, portraitScreen, slots]() mutable {
+                              portraitScreen = portrait, slots = slots, sink = std::move(sink), preview, s] {
+            CaptureResult r = captureV4l2(device, true, *cancel, sink);
+            const bool stopped = cancel->load();
+            loop.post([this, weakAlive, r = std::move(r), ticket, fallBack, portraitScreen, slots, preview, s,
+                       stopped]() mutable {
                 if (r.frame) {
                     slots.deliver(ticket, PhotoAnswer::frame(asSensor(std::move(*r.frame), portraitScreen)));
                     return;
+                }
+                if (preview) {
+                    // A preview ends by the user's answer, or here when the device fails.
+                    if (stopped || weakAlive.expired() || !current(s))
+                        return;
+                    viewing = false;
+                    viewfinder->close();
                 }
                 Log::write("camera: " + r.error);
                 // A camera that cannot deliver gives way to the test card for later requests.
@@ -257,8 +328,9 @@ struct DesktopPhotoSources::Impl {
 };
 
 DesktopPhotoSources::DesktopPhotoSources(Loop& loop, CameraSetting camera, AlbumSetting album, bool portraitScreen,
-                                         Chooser chooser)
-    : impl_(std::make_unique<Impl>(loop, std::move(camera), std::move(album), portraitScreen, std::move(chooser)))
+                                         Chooser chooser, std::shared_ptr<Viewfinder> viewfinder)
+    : impl_(std::make_unique<Impl>(loop, std::move(camera), std::move(album), portraitScreen, std::move(chooser),
+                                   std::move(viewfinder)))
 {
     if (impl_->camera.kind != CameraSetting::Kind::Auto)
         return;
@@ -275,10 +347,9 @@ DesktopPhotoSources::DesktopPhotoSources(Loop& loop, CameraSetting camera, Album
 DesktopPhotoSources::~DesktopPhotoSources()
 {
     *impl_->alive = false;
-    if (impl_->worker.joinable()) {
-        *impl_->cancelWorker = true;
-        impl_->worker.join();
-    }
+    impl_->stopWorker();
+    if (impl_->viewing)
+        impl_->viewfinder->close();
 }
 
 PhotoRequest DesktopPhotoSources::capture(Answer answer)
@@ -287,12 +358,21 @@ PhotoRequest DesktopPhotoSources::capture(Answer answer)
     PhotoRequest request = impl_->slots.open(PhotoKind::Camera, std::move(answer), &ticket);
     if (!request.open())
         return request;
+    // A still (the test card or the file) is what the viewfinder shows, or the answer at once without one.
+    auto still = [&](Image upright) {
+        if (!impl_->viewfinder) {
+            impl_->later(ticket, PhotoAnswer::frame(asSensor(std::move(upright), impl_->portrait)));
+            return;
+        }
+        impl_->openViewfinder(ticket);
+        impl_->viewfinder->show(std::move(upright));
+    };
     switch (impl_->camera.kind) {
     case CameraSetting::Kind::Cancel:
         impl_->later(ticket, PhotoAnswer::cancelled());
         break;
     case CameraSetting::Kind::Pattern:
-        impl_->later(ticket, PhotoAnswer::frame(asSensor(testCard(), impl_->portrait)));
+        still(testCard());
         break;
     case CameraSetting::Kind::File: {
         auto bytes = FileIO::readNow(impl_->camera.path);
@@ -300,13 +380,17 @@ PhotoRequest DesktopPhotoSources::capture(Answer answer)
         auto image = bytes ? decodeImage(bytes.value(), kPhotoSourceDecode, &why) : std::nullopt;
         if (!bytes)
             why = bytes.error().message;
-        impl_->later(ticket, image ? PhotoAnswer::frame(asSensor(std::move(*image), impl_->portrait))
-                                   : PhotoAnswer::failed(impl_->camera.path.string() + ": " + why));
+        if (image)
+            still(std::move(*image));
+        else
+            impl_->later(ticket, PhotoAnswer::failed(impl_->camera.path.string() + ": " + why));
         break;
     }
     case CameraSetting::Kind::Auto:
     case CameraSetting::Kind::V4l2:
-        impl_->startV4l2(ticket);
+        if (impl_->viewfinder)
+            impl_->openViewfinder(ticket);
+        impl_->startV4l2(ticket, static_cast<bool>(impl_->viewfinder));
         break;
     }
     return request;

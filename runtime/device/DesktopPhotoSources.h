@@ -3,6 +3,7 @@
 #include "runtime/core/Loop.h"
 #include "runtime/device/PhotoSourceSettings.h"
 #include "runtime/device/PhotoSources.h"
+#include "runtime/device/Viewfinder.h"
 
 #include <filesystem>
 #include <functional>
@@ -16,7 +17,9 @@ namespace rt {
 // The desktop's photo sources. A camera hands over what a portrait phone's
 // sensor gives: on a portrait screen the upright picture turned 90°
 // counter-clockwise, otherwise the picture as it is (the app turns it back).
-// A still file is first turned upright by its EXIF orientation. The roll hands
+// A still file is first turned upright by its EXIF orientation. With a
+// viewfinder a capture shows the camera's live frames (or the still) there and
+// answers with the frame the user takes; without one it answers at once. The roll hands
 // over the picked file's bytes as stored; a file that cannot be read fails.
 // Threads: the loop thread only; V4L2 captures run on a worker of their own,
 // which the sources wait for when they go.
@@ -29,7 +32,7 @@ public:
                                        std::function<void(std::optional<std::filesystem::path>)> chosen)>;
 
     DesktopPhotoSources(Loop& loop, CameraSetting camera, AlbumSetting album, bool portraitScreen,
-                        Chooser chooser = {});
+                        Chooser chooser = {}, std::shared_ptr<Viewfinder> viewfinder = {});
     ~DesktopPhotoSources() override;
 
     PhotoRequest capture(Answer answer) override;

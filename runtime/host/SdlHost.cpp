@@ -5,6 +5,7 @@
 #include "runtime/core/Log.h"
 #include "runtime/display/KeyboardEvent.h"
 #include "runtime/display/Stage.h"
+#include "runtime/host/CameraWindow.h"
 #include "runtime/host/SdlGlContext.h"
 
 #include <SDL.h>
@@ -51,7 +52,8 @@ std::unique_ptr<SdlHost> SdlHost::create(const Options& options, std::string* er
 SdlHost::SdlHost(std::unique_ptr<SdlGlContext> gl, SdlGlContext& window, int widthPx, int heightPx)
     : Host(std::make_unique<SteadyClock>(), std::move(gl), CompositeTarget::Window, widthPx, heightPx),
       window_(window),
-      input_(std::make_unique<InputState>())
+      input_(std::make_unique<InputState>()),
+      camera_(std::make_shared<CameraWindow>())
 {
     SDL_StopTextInput();
     textInput_ = stage().textInputWanted.connect([this](bool wanted) {
@@ -73,6 +75,8 @@ SdlHost::SdlHost(std::unique_ptr<SdlGlContext> gl, SdlGlContext& window, int wid
 }
 
 SdlHost::~SdlHost() = default;
+
+std::shared_ptr<Viewfinder> SdlHost::viewfinder() const { return camera_; }
 
 int SdlHost::stageKeyCode(int sdlKeycode)
 {
@@ -241,6 +245,10 @@ void SdlHost::handleEvent(const SDL_Event& e)
                 s.handleActivate();
             }
             break;
+        case SDL_WINDOWEVENT_CLOSE:
+            // With the camera window up, closing the main window sends no quit of its own.
+            loop().requestExit(0);
+            break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             setScreenSize(window_.drawableWidth(), window_.drawableHeight());
             break;
@@ -256,12 +264,21 @@ void SdlHost::handleEvent(const SDL_Event& e)
 bool SdlHost::runFrame()
 {
     SDL_Event event;
+    const std::uint32_t mainWindow = SDL_GetWindowID(window_.window());
     while (SDL_PollEvent(&event))
-        runGuarded("frame: an input listener", [&] { handleEvent(event); });
+        runGuarded("frame: an input listener", [&] {
+            if (camera_->route(event))
+                return;
+            // Late events of a camera window that is gone are nobody's.
+            const std::uint32_t id = eventWindowId(event);
+            if (id == 0 || id == mainWindow)
+                handleEvent(event);
+        });
     if (loop().exitRequested())
         return false;
     runFrameAfterInput(true);
     gl().swapBuffers();
+    camera_->frame();
     return !loop().exitRequested();
 }
 

@@ -11,7 +11,9 @@ union SDL_Event;
 
 namespace rt {
 
+class CameraWindow;
 class SdlGlContext;
+class Viewfinder;
 
 // The window host: a window of the device size, real time, input from SDL.
 // Mouse and touch drive the pointer (the first finger down is the pointer);
@@ -19,7 +21,9 @@ class SdlGlContext;
 // back (0x01000016), F1 or the menu key is menu (0x01000012), F3 or the search
 // key is search (0x0100001F); text input and the IME run while the stage wants
 // text; focus and background changes are deactivate/activate. A back key that
-// no listener prevents ends the run with code 0, as on a device.
+// no listener prevents ends the run with code 0, as on a device. The camera
+// screen is a second window; its events go to it, and the main window's frames
+// go on while it is up.
 class SdlHost final : public Host {
 public:
     struct Options {
@@ -42,6 +46,9 @@ public:
     // False once an exit was asked for.
     bool runFrame();
 
+    // The camera screen, for the device's photo sources.
+    std::shared_ptr<Viewfinder> viewfinder() const;
+
     // The stage's key code of an SDL key code; other keys pass unchanged.
     static int stageKeyCode(int sdlKeycode);
 
@@ -56,6 +63,7 @@ private:
     SdlGlContext& window_;
     std::unique_ptr<InputState> input_;
     ScopedConnection textInput_;
+    std::shared_ptr<CameraWindow> camera_;
 };
 
 }  // namespace rt

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -190,6 +191,91 @@ TEST_F(PhotoSourcesTest, TheDesktopCameraHandsOverWhatAPortraitPhonesSensorGives
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].bytes, rt::FileIO::readNow(dir / "still.png").value());
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Stands in for the window host's camera screen.
+struct FakeViewfinder final : rt::Viewfinder {
+    void open(Done d) override
+    {
+        ++opened;
+        done = std::move(d);
+    }
+    void show(rt::Image frame) override { shown = std::move(frame); }
+    void close() override
+    {
+        ++closed;
+        done = {};
+    }
+    void answer(std::optional<rt::Image> frame) { std::exchange(done, {})(std::move(frame)); }
+
+    int opened = 0, closed = 0;
+    Done done;
+    std::optional<rt::Image> shown;
+};
+
+TEST_F(PhotoSourcesTest, WithAViewfinderTheStillIsShownUprightAndTheFrameTakenIsTheAnswer)
+{
+    // The test card on a portrait screen: shown 640 x 480 as the camera sees it, handed over turned.
+    struct Case {
+        bool take;
+        Outcome outcome;
+    };
+    for (const Case c : {Case{true, Outcome::Photo}, Case{false, Outcome::Cancelled}}) {
+        answers.clear();
+        auto viewfinder = std::make_shared<FakeViewfinder>();
+        rt::DesktopPhotoSources sources(loop, {rt::CameraSetting::Kind::Pattern, {}},
+                                        {rt::AlbumSetting::Kind::Cancel, {}}, true, {}, viewfinder);
+        rt::PhotoRequest request = sources.capture(record());
+        advance(0);
+        EXPECT_TRUE(answers.empty()) << "the user has not answered yet";
+        ASSERT_EQ(viewfinder->opened, 1);
+        ASSERT_TRUE(viewfinder->shown);
+        EXPECT_EQ(viewfinder->shown->width, 640);
+        EXPECT_EQ(viewfinder->shown->height, 480);
+        EXPECT_FALSE(sources.capture(record()).open()) << "one capture at a time";
+
+        viewfinder->answer(c.take ? viewfinder->shown : std::nullopt);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].outcome, c.outcome);
+        if (c.take) {
+            ASSERT_TRUE(answers[0].pixels);
+            EXPECT_EQ(answers[0].pixels->width, 480);
+            EXPECT_EQ(answers[0].pixels->height, 640);
+        }
+        EXPECT_TRUE(sources.capture(record()).open()) << "the next capture opens the viewfinder again";
+        EXPECT_EQ(viewfinder->opened, 2);
+    }
+}
+
+TEST_F(PhotoSourcesTest, SourcesThatGoTakeTheirViewfinderDownWithoutAnAnswer)
+{
+    auto viewfinder = std::make_shared<FakeViewfinder>();
+    rt::PhotoRequest request;
+    {
+        rt::DesktopPhotoSources sources(loop, {rt::CameraSetting::Kind::Pattern, {}},
+                                        {rt::AlbumSetting::Kind::Cancel, {}}, false, {}, viewfinder);
+        request = sources.capture(record());
+    }
+    EXPECT_EQ(viewfinder->closed, 1);
+    EXPECT_FALSE(viewfinder->done);
+    advance(0);
+    EXPECT_TRUE(answers.empty());
+}
+
+TEST_F(PhotoSourcesTest, AStillThatCannotBeReadFailsWithoutAViewfinder)
+{
+    auto viewfinder = std::make_shared<FakeViewfinder>();
+    rt::DesktopPhotoSources sources(loop, {rt::CameraSetting::Kind::File, "/nonexistent/still.png"},
+                                    {rt::AlbumSetting::Kind::Cancel, {}}, true, {}, viewfinder);
+    rt::PhotoRequest request = sources.capture(record());
+    advance(0);
+    EXPECT_EQ(viewfinder->opened, 0);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].outcome, Outcome::Failed);
 }
 
 }  // namespace
