@@ -388,8 +388,11 @@ PhotoRequest DesktopPhotoSources::capture(Answer answer)
     }
     case CameraSetting::Kind::Auto:
     case CameraSetting::Kind::V4l2:
-        if (impl_->viewfinder)
+        if (impl_->viewfinder) {
             impl_->openViewfinder(ticket);
+            if (!impl_->viewing)
+                break;  // it could not be shown and has answered
+        }
         impl_->startV4l2(ticket, static_cast<bool>(impl_->viewfinder));
         break;
     }

@@ -10,7 +10,8 @@ namespace rt {
 // The window host's camera screen. open() shows it; show() hands it the newest
 // upright frame, which it keeps in place of the one before; it calls `done`
 // once, from the loop, with the frame taken or nothing when the user cancelled,
-// and is down by then. close() takes it down without an answer.
+// and is down by then (inside open() when it cannot be shown). close() takes it
+// down without an answer.
 // Threads: the loop thread only.
 class Viewfinder {
 public:

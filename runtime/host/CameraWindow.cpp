@@ -79,6 +79,28 @@ const Image* CameraPreview::fresh()
     return &*frame_;
 }
 
+namespace {
+
+// SDL may draw a window's surface through a GL context of its own; the main
+// window's context must be current again afterwards.
+class KeepGlCurrent {
+public:
+    KeepGlCurrent() : window_(SDL_GL_GetCurrentWindow()), context_(SDL_GL_GetCurrentContext()) {}
+    ~KeepGlCurrent()
+    {
+        if (SDL_GL_GetCurrentContext() != context_)
+            SDL_GL_MakeCurrent(window_, context_);
+    }
+    KeepGlCurrent(const KeepGlCurrent&) = delete;
+    KeepGlCurrent& operator=(const KeepGlCurrent&) = delete;
+
+private:
+    SDL_Window* window_;
+    SDL_GLContext context_;
+};
+
+}  // namespace
+
 struct CameraWindow::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -90,6 +112,7 @@ struct CameraWindow::Impl {
 
     void teardown()
     {
+        KeepGlCurrent keep;
         if (texture)
             SDL_DestroyTexture(texture);
         if (renderer)
@@ -119,6 +142,7 @@ void CameraWindow::open(Done done)
 {
     impl_->teardown();
     impl_->done = std::move(done);
+    KeepGlCurrent keep;
     impl_->window = SDL_CreateWindow("Tovira camera", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
                                      SDL_WINDOW_RESIZABLE);
     if (impl_->window)
@@ -170,6 +194,7 @@ void CameraWindow::frame()
     Impl& in = *impl_;
     if (!in.preview)
         return;
+    KeepGlCurrent keep;
     if (const Image* f = in.preview->fresh()) {
         if (!in.texture || in.textureWidth != f->width || in.textureHeight != f->height) {
             if (in.texture)

@@ -1,5 +1,7 @@
 #include "runtime/host/SdlHost.h"
 
+#include "runtime/device/Viewfinder.h"
+
 #include "runtime/display/GestureEvent.h"
 #include "runtime/display/KeyboardEvent.h"
 #include "runtime/display/Stage.h"
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -217,6 +220,84 @@ TEST_F(SdlHostTest, RunReturnsTheCodeTheApplicationExitsWith)
 {
     host_->loop().setTimeout(50, [this] { host_->loop().requestExit(7); });
     EXPECT_EQ(host_->run(), 7);
+}
+
+SDL_Window* windowTitled(const std::string& title)
+{
+    for (Uint32 id = 1; id < 10000; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id); w && SDL_GetWindowTitle(w) == title)
+            return w;
+    return nullptr;
+}
+
+TEST_F(SdlHostTest, TheCameraWindowShowsTheNewestFrameAndTakesOrCancelsWhileTheMainWindowRuns)
+{
+    std::vector<std::optional<rt::Image>> answers;
+    const std::shared_ptr<rt::Viewfinder> viewfinder = host_->viewfinder();
+    auto open = [&] {
+        viewfinder->open([&](std::optional<rt::Image> frame) { answers.push_back(std::move(frame)); });
+        SDL_Window* camera = windowTitled("Tovira camera");
+        EXPECT_TRUE(camera);
+        return camera ? SDL_GetWindowID(camera) : 0;
+    };
+    rt::Image old(32, 24), newest(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            newest.pixel(x, y)[0] = 255;
+            newest.pixel(x, y)[3] = 255;
+        }
+
+    // Escape in the camera window cancels it; the application goes on.
+    Uint32 id = open();
+    viewfinder->show(old);
+    viewfinder->show(newest);
+    EXPECT_TRUE(host_->runFrame());
+    SDL_Surface* drawn = SDL_GetWindowSurface(windowTitled("Tovira camera"));
+    ASSERT_TRUE(drawn);
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(*reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(drawn->pixels) + drawn->h / 2 * drawn->pitch +
+                                                drawn->w / 2 * 4),
+               drawn->format, &r, &g, &b);
+    EXPECT_EQ(r, 255) << "the newest frame fills the window";
+    EXPECT_EQ(g, 0);
+    EXPECT_EQ(SDL_GL_GetCurrentWindow(), windowTitled("Tovira")) << "the main window's GL context stays current";
+    SDL_Event press = mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10);
+    press.button.windowID = SDL_GetWindowID(windowTitled("Tovira"));
+    push(press);
+    SDL_Event escape = keyDown(SDLK_ESCAPE);
+    escape.key.windowID = id;
+    push(escape);
+    EXPECT_TRUE(host_->runFrame());
+    EXPECT_TRUE(host_->stage().pointerDown()) << "the main window's events still reach the stage";
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0]);
+    EXPECT_FALSE(windowTitled("Tovira camera"));
+    push(escape);
+    EXPECT_TRUE(host_->runFrame()) << "a late key of the closed camera window is nobody's";
+
+    // Space takes the newest frame whole.
+    id = open();
+    viewfinder->show(newest);
+    SDL_Event space = keyDown(SDLK_SPACE);
+    space.key.windowID = id;
+    push(space);
+    EXPECT_TRUE(host_->runFrame());
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_TRUE(answers[1]);
+    EXPECT_EQ(answers[1]->width, 64);
+    EXPECT_EQ(answers[1]->rgba, newest.rgba);
+    EXPECT_FALSE(windowTitled("Tovira camera"));
+
+    // Closing the camera window cancels.
+    id = open();
+    SDL_Event closing{};
+    closing.type = SDL_WINDOWEVENT;
+    closing.window.event = SDL_WINDOWEVENT_CLOSE;
+    closing.window.windowID = id;
+    push(closing);
+    EXPECT_TRUE(host_->runFrame());
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_FALSE(answers[2]);
 }
 
 }  // namespace
