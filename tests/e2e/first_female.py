@@ -1,4 +1,4 @@
-"""E1-E4: a first start as a woman, the guide skipped, the head and body zones."""
+"""A first start as a woman, the guide skipped, the head and body zones."""
 
 import json
 
@@ -28,7 +28,7 @@ def check(ctx):
     assert names[1] == "onSelectPhotoShow", names
     first = fields(commands[1])
     assert (first["uid"], first["limit"], first["p"], first["type"]) == (str(uid), "10", "1", "1"), first
-    # E2 opened nothing, E3 one more photo list, E4 one more for the release 30 units away only.
+    # The body zone opened nothing, the head zone one more photo list, and one more for the release 30 units away only.
     assert names.count("onSelectPhotoShow") == 3, names
 
     # The female page shows beside the avatar; the messenger registration was written once, with no message.

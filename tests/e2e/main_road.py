@@ -30,7 +30,7 @@ def avatar_drawn(shot, page):
 
 def check_first_run(ctx):
     state = ctx.server.state()
-    # M1: the catalogue came and was cached as served; nobody asked for a guest ID before the choice.
+    # The catalogue came and was cached as served; nobody asked for a guest ID before the choice.
     gets = [r for r in state["requests"] if r["path"] == "/material.json"]
     assert gets and gets[0]["http_status"] == 200, gets
     with open(ctx.home + "/documents/shop/shop_data.txt", "rb") as cached:
@@ -38,7 +38,7 @@ def check_first_run(ctx):
     m1 = ctx.json("m1-app.json")
     assert m1["isLogin"] is False and m1["deviceID"] == DEVICE, m1
 
-    # M2: one guest, for the seeded device.
+    # One guest, for the seeded device.
     uids = commands(state, "getUid")
     assert len(uids) == 1 and fields(uids[0]).get("mid") == DEVICE, uids
     users = state["users"]
@@ -52,7 +52,7 @@ def check_first_run(ctx):
     assert {"event": "signIn", "id": str(uid)} in events, events
     assert {"event": "accountType", "type": 1} in events, events
 
-    # M3: the photo list of the first load, for the guest.
+    # The photo list of the first load, for the guest.
     photos = commands(state, "onSelectPhotoShow")
     assert photos, state["requests"]
     first = fields(photos[0])
@@ -63,7 +63,7 @@ def check_first_run(ctx):
     assert m3["me_info"]["hair"] == "mhair_0001", m3
     assert not any(r["server"] == "asset" for r in state["requests"]), "everything is packaged"
 
-    # M4: the guide is over, the male page shows and the avatar is drawn; a drag in
+    # The guide is over, the male page shows and the avatar is drawn; a drag in
     # the upper screen turns it, one below the viewport does not.
     shot = ctx.png("03-main.png")
     assert near(shot.pixel(*PROBE), MALE), shot.pixel(*PROBE)
@@ -72,7 +72,7 @@ def check_first_run(ctx):
     assert abs(turned - before) > 1, (before, turned)
     assert abs(below - turned) < 1e-6, (turned, below)
 
-    # M7: the sex toggle dressed her in the female default and saved it; the record's sex stays.
+    # The sex toggle dressed her in the female default and saved it; the record's sex stays.
     m7 = ctx.json("m7-app.json")
     assert m7["sex"] == "w" and m7["me_info"]["glasses"] == "glasses_0000" and m7["me_info"]["bg"] is None, m7
     shot = ctx.png("04-female.png")
@@ -97,5 +97,5 @@ def check_record(ctx, uid):
 def check(ctx):
     uid = check_first_run(ctx)
     check_record(ctx, uid)
-    # M8: the app ended by the second back press (the runner checked the exit code 0).
+    # The app ended by the second back press (the runner checked the exit code 0).
     assert "再按一次退出" not in ctx.stderr

@@ -1,4 +1,4 @@
-"""E14: --messenger unsupported: the toast over the splash, no registration."""
+"""--messenger unsupported: the toast over the splash, no registration."""
 
 ARGS = ["--messenger", "unsupported"]
 

@@ -8,15 +8,15 @@ def between(ctx):
 
 
 def check(ctx):
-    # B6: 2D mode again after the restart, the knob at position 0.
+    # 2D mode again after the restart, the knob at position 0.
     start = ctx.json("b6-photo.json")
     assert start["faceMode"] == 2 and start["toggle"] == 0 and start["page"] == "start", start
 
-    # C1: the box over the dimmed design area.
+    # The box over the dimmed design area.
     box = ctx.png("c1-box.png")
     assert all(c < 80 for c in box.pixel(20, 700)), box.pixel(20, 700)
 
-    # C3: nothing uploaded, the camera on the idle motion's "cam_1", the narrower view, the same framing.
+    # Nothing uploaded, the camera on the idle motion's "cam_1", the narrower view, the same framing.
     state = ctx.server.state()
     saves = [r for r in state["requests"] if r["command"] == "onSavePhotoShow"]
     assert len(saves) == ctx.saves_before, saves

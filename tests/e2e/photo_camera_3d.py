@@ -31,15 +31,15 @@ def check(ctx):
     assert len(users) == 1 and users[0]["kind"] == "guest", users
     uid = users[0]["uid"]
 
-    # A1: the record before the flow.
+    # The record before the flow.
     row = ctx.json("a1-record.json")
     assert row["sex"] == "w" and row["uid"] == uid and row["facemode"] == 1, row
 
-    # A2: the overlay darkens the screen at once.
+    # The overlay darkens the screen at once.
     before, dark = ctx.png("a1-guide2.png").pixel(5, 5), ctx.png("a2-overlay.png").pixel(5, 5)
     assert all(d <= 0.45 * b + 1 for d, b in zip(dark, before)), (before, dark)
 
-    # A3: the start page over the whole screen, no home button during the guide.
+    # The start page over the whole screen, no home button during the guide.
     start = ctx.png("a3-start.png")
     assert all(c >= 220 for c in start.pixel(240, 40)), start.pixel(240, 40)
     assert all(c >= 220 for c in start.pixel(45, 45)), start.pixel(45, 45)
@@ -51,7 +51,7 @@ def check(ctx):
     assert app["viewport"] == [0, 0, 480, 720] and app["motionNow"] == "wmocy_a999", app["viewport"]
     assert app["motionSynchroEnabled"] is False and "wmocy_a000_v" not in app["companions"], app["companions"]
 
-    # A4: the sensor's 800 x 600 turned upright, 480 x 640 at (80, 110).
+    # The sensor's 800 x 600 turned upright, 480 x 640 at (80, 110).
     layer = ctx.json("a4-photo.json")["photoLayer"]
     assert (layer["x"], layer["y"], layer["width"], layer["height"]) == (80, 110, 480, 640), layer
     fit = ctx.png("a4-fit.png")
@@ -60,12 +60,12 @@ def check(ctx):
     assert all(c >= 200 for c in fit.pixel(30, 300)), fit.pixel(30, 300)
     assert near(fit.pixel(39, 141), ACCENT, 24), fit.pixel(39, 141)
 
-    # A5: ten taps moved the photo 20 units right.
+    # Ten taps moved the photo 20 units right.
     assert ctx.json("a5-photo.json")["photoLayer"]["x"] == 100
     moved = ctx.png("a5-moved.png")
     assert not near(moved.pixel(72, 495), BLUE, 40) and near(moved.pixel(78, 495), BLUE, 24)
 
-    # A6: the head wears the face; the sampled skin is the fixture's.
+    # The head wears the face; the sampled skin is the fixture's.
     colour = ctx.png("a6-colour.png")
     centre = block_mean(colour, 230, 350, 250, 370)
     assert near(centre, SKIN, 24), centre
@@ -74,12 +74,12 @@ def check(ctx):
     for side, channel, _, mean in tints:
         assert abs(int(mean) - {"r": 224, "g": 168, "b": 136}[channel]) <= 3, (side, channel, mean)
 
-    # A7: brightness 50 lightens the face.
+    # Brightness 50 lightens the face.
     assert ctx.json("a7-photo.json")["scaleValues"] == [0, 50, 0]
     bright = block_mean(ctx.png("a7-bright.png"), 230, 350, 250, 370)
     assert all(b >= min(255, c + 60) - 1 for b, c in zip(bright, centre)), (bright, centre)
 
-    # A8: one upload, stored with a 103 x 103 thumbnail showing the face.
+    # One upload, stored with a 103 x 103 thumbnail showing the face.
     saves = [r for r in state["requests"] if r["command"] == "onSavePhotoShow"]
     assert len(saves) == 1, saves
     faces = state["faces"]
@@ -96,7 +96,7 @@ def check(ctx):
     # The brightened face, not the clear colour around the avatar.
     assert sum(abs(m - c) for m, c in zip(mean, (0xFA, 0xD8, 0xE9))) > 40, mean
 
-    # A9: back on the main screen with the stored face, guide page 3, the photo tab asked for again.
+    # Back on the main screen with the stored face, guide page 3, the photo tab asked for again.
     app = ctx.json("a9-app.json")
     me = app["me_info"]
     assert me["face"] == "wface_0001" and me["realFace"] == face["texture_path"], me
@@ -110,7 +110,7 @@ def check(ctx):
     shot = ctx.png("a9-back.png")
     assert all(c < 140 for c in shot.pixel(182, 572)), shot.pixel(182, 572)
 
-    # A10: the next dress save carries the stored path.
+    # The next dress save carries the stored path.
     saved = ctx.json("a10-record.json")["saveDress"]
     assert saved["realFace"] == face["texture_path"], saved
     assert re.fullmatch(r"upload/face/%d/\d+_tex\.jpg" % uid, saved["realFace"]), saved

@@ -11,13 +11,13 @@ def setup(ctx):
 
 def check(ctx):
     state = ctx.server.state()
-    # D1 and D2: the face is worn without a stored path, back on the main screen.
+    # The face is worn without a stored path, back on the main screen.
     for name in ("d1-app.json", "d2-app.json"):
         app = ctx.json(name)
         assert app["me_info"]["face"] == "wface_0001" and app["me_info"]["realFace"] is None, (name, app["me_info"])
         assert app["viewport"] == [0, 0, 480, 540] and app["motionNow"] == "wmocy_a000", (name, app["viewport"])
 
-    # D3: one return (the abandon), and the late answer changed nothing.
+    # One return (the abandon), and the late answer changed nothing.
     returned, late = ctx.json("d3-app.json"), ctx.json("d3-late.json")
     assert returned["me_info"] == late["me_info"], (returned["me_info"], late["me_info"])
     assert late["viewport"] == [0, 0, 480, 540] and late["overlay"] is False, late

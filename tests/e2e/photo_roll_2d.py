@@ -19,15 +19,15 @@ def check(ctx):
     uid = state["users"][0]["uid"]
     worn = ctx.json("b0-app.json")["me_info"]
 
-    # B1: the start page with the home button (the guide is over).
+    # The start page with the home button (the guide is over).
     start = ctx.json("b1-photo.json")
     assert start["page"] == "start" and start["home"] is True and start["faceMode"] == 1, start
-    # B2: the knob at 2D; the record says so on disk and on stderr.
+    # The knob at 2D; the record says so on disk and on stderr.
     assert ctx.json("b2-photo.json")["faceMode"] == 2
     assert ctx.record()[0]["facemode"] == 2
     assert "facemode:2" in ctx.stderr
 
-    # B3: the roll's picture at its own size under the 2D veil with its hole.
+    # The roll's picture at its own size under the 2D veil with its hole.
     photo = ctx.json("b3-photo.json")
     layer = photo["photoLayer"]
     assert (layer["width"], layer["height"], layer["x"], layer["y"]) == (480, 640, 80, 110), layer
@@ -45,7 +45,7 @@ def check(ctx):
         layer = shown["photoLayer"]
         assert (layer["index"], layer["scaleX"], layer["rotation"], layer["x"], layer["y"]) == (1, 1, 0, 80, 110), layer
 
-    # B4: the colour step passed through; the pages and the backdrop gone, the home button left.
+    # The colour step passed through; the pages and the backdrop gone, the home button left.
     created = ctx.json("b4-photo.json")
     assert created["page"] is None and created["back"] is False and created["home"] is True, created
     assert ctx.json("b4-app.json")["overlay"] is False
@@ -55,7 +55,7 @@ def check(ctx):
     assert (face["uid"], face["face_code"], face["mode"]) == (uid, "wface_0001", 2), face
     assert (face["thumb_w"], face["thumb_h"], face["tex_w"], face["tex_h"]) == (103, 103, 409, 409), face
 
-    # B5: back on the main screen; the worn face and its stored path unchanged; the 2D list asked for.
+    # Back on the main screen; the worn face and its stored path unchanged; the 2D list asked for.
     back = ctx.json("b5-app.json")
     assert back["me_info"]["face"] == worn["face"] and back["me_info"]["realFace"] == worn["realFace"], back["me_info"]
     assert back["viewport"] == [0, 0, 480, 540] and back["motionNow"] == "wmocy_a000", back["viewport"]

@@ -1,4 +1,4 @@
-"""M9: a second start on the home of the main road."""
+"""A second start on the home of the main road."""
 
 import json
 

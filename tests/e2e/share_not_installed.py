@@ -1,4 +1,4 @@
-"""E13: --messenger not-installed: the share toasts, writes no picture and sends nothing."""
+"""--messenger not-installed: the share toasts, writes no picture and sends nothing."""
 
 import os
 

@@ -1,4 +1,4 @@
-"""E10: a snapshot shared to a chat lands in the outbox as one picture message with its own copy."""
+"""A snapshot shared to a chat lands in the outbox as one picture message with its own copy."""
 
 import json
 import os
