@@ -8,7 +8,7 @@ import re
 SCREEN = "640x960"
 # Free I/O: the held answer arrives in real time while the frames go on.
 ARGS = ["--io", "free"]
-# Longer than the 3 s so that a loaded machine still takes both held screenshots in time.
+# Held long enough that a loaded machine still takes both held screenshots before the answer.
 HOLD_MS = 20000
 
 
