@@ -8,6 +8,7 @@ add_library(tovira_app_core STATIC
   data/PersonalData.cpp
   data/ShopData.cpp
   main/load/LoadEvent.cpp
+  net/PHPCalls.cpp
   net/PHPComm.cpp
   vo/BackVo.cpp)
 target_include_directories(tovira_app_core PUBLIC ${CMAKE_SOURCE_DIR})

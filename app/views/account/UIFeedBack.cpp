@@ -66,25 +66,13 @@ void UIFeedBack::submit()
     auto comm = std::make_shared<PHPComm>("bug");
     comm->setVar("uid", DataBaseOperator::uidText());
     comm->setVar("content", field_->text());
-    std::weak_ptr<PHPComm> weak = comm;
-    connections_.emplace_back(comm->on(PHPComm::DATA_COMPLETE, [this, weak](rt::Event&) {
-        if (auto c = weak.lock())
-            answered(c);
-    }));
-    connections_.emplace_back(comm->on(PHPComm::DATA_FAILED, [this, weak](rt::Event&) {
-        if (auto c = weak.lock())
-            requests_.remove(c);
-    }));
-    requests_.push_back(comm);
-    comm->phpLoad();
+    calls_.send(std::move(comm), [this](PHPComm& answer) { answered(answer); });
 }
 
-void UIFeedBack::answered(const std::shared_ptr<PHPComm>& comm)
+void UIFeedBack::answered(PHPComm& comm)
 {
-    auto keep = comm;
-    requests_.remove(comm);
-    const std::string info = comm->info.value_or("");
-    if (comm->status != "y") {
+    const std::string info = comm.info.value_or("");
+    if (comm.status != "y") {
         Toast::show(info, 1000);
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/net/PHPCalls.h"
 #include "app/views/account/UIMenuBack.h"
 
 #include "runtime/core/Signal.h"
@@ -14,7 +15,6 @@ class TextField;
 
 namespace tovira {
 
-class PHPComm;
 class UILoginButton;
 
 // The feedback form: a word-wrapping, multi-line field over the drawn box
@@ -33,12 +33,12 @@ public:
 
 private:
     void submit();
-    void answered(const std::shared_ptr<PHPComm>& comm);
+    void answered(PHPComm& comm);
 
     std::shared_ptr<rt::TextField> field_;
     std::shared_ptr<UILoginButton> sendBtn_;
     MenuBackButton back_{*this};
-    std::list<std::shared_ptr<PHPComm>> requests_;
+    PHPCalls calls_;
     std::list<rt::ScopedConnection> connections_;
 };
 

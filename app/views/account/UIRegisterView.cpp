@@ -91,26 +91,14 @@ void UIRegisterView::submit()
     comm->setVar("passwd", fields_.password1);
     comm->setVar("sex", sex_);
     comm->setVar("uid", DataBaseOperator::uidText());
-    std::weak_ptr<PHPComm> weak = comm;
-    connections_.emplace_back(comm->on(PHPComm::DATA_COMPLETE, [this, weak](rt::Event&) {
-        if (auto c = weak.lock())
-            answered(c);
-    }));
     // No answer: the form stays as it is and the next tap sends again.
-    connections_.emplace_back(comm->on(PHPComm::DATA_FAILED, [this, weak](rt::Event&) {
-        if (auto c = weak.lock())
-            requests_.remove(c);
-    }));
-    requests_.push_back(comm);
-    comm->phpLoad();
+    calls_.send(std::move(comm), [this](PHPComm& answer) { answered(answer); });
 }
 
-void UIRegisterView::answered(const std::shared_ptr<PHPComm>& comm)
+void UIRegisterView::answered(PHPComm& comm)
 {
-    auto keep = comm;
-    requests_.remove(comm);
-    const std::string info = comm->info.value_or("");
-    if (comm->status != "y") {
+    const std::string info = comm.info.value_or("");
+    if (comm.status != "y") {
         Toast::show(info, 1000, 40);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/views/account/RegisterChecks.h"
+#include "app/net/PHPCalls.h"
 #include "app/views/account/UIMenuBack.h"
 
 #include "runtime/core/Signal.h"
@@ -13,7 +14,6 @@
 
 namespace tovira {
 
-class PHPComm;
 class UILoginButton;
 class UIOptionBtn;
 class UITextInput;
@@ -45,14 +45,14 @@ public:
 
 private:
     void submit();
-    void answered(const std::shared_ptr<PHPComm>& comm);
+    void answered(PHPComm& comm);
 
     RegisterFields fields_;
     std::string sex_;
     MenuBackButton back_{*this};
     std::shared_ptr<UIToggleSwitch> sexSwitch_;
     std::shared_ptr<UILoginButton> registerBtn_;
-    std::list<std::shared_ptr<PHPComm>> requests_;
+    PHPCalls calls_;
     std::list<rt::ScopedConnection> connections_;
 };
 

@@ -28,11 +28,6 @@ std::string recordText(const char* column)
 
 }  // namespace
 
-struct UILoginMain::Pending {
-    std::shared_ptr<PHPComm> request;
-    rt::ScopedConnection answered;
-    rt::ScopedConnection failed;
-};
 
 UILoginMain::UILoginMain()
 {
@@ -79,40 +74,23 @@ void UILoginMain::doLogin(bool isAuto)
     auto request = std::make_shared<PHPComm>("login");
     request->setVar("email", recordText("username"));
     request->setVar("passwd", recordText("password"));
-    Pending& p = pending_.emplace_back();
-    p.request = request;
-    std::weak_ptr<PHPComm> weak = request;
-    p.answered = request->on(PHPComm::DATA_COMPLETE, [this, weak, isAuto](rt::Event&) {
-        if (auto answer = weak.lock())
-            onAnswer(answer, isAuto);
-    });
-    p.failed = request->on(PHPComm::DATA_FAILED, [this, weak, isAuto](rt::Event&) {
-        auto answer = weak.lock();
-        if (!answer)
-            return;
-        forget(answer.get());
-        // Nobody waits at a form for an automatic login: keep asking until the server answers.
-        // A typed one reports nothing; the next tap sends again.
-        if (isAuto) {
-            App::trace("UILoginMain: the automatic login got no answer; again in 5000 ms");
-            if (App::loop)
-                retry_ = App::loop->setTimeout(kRetryMs, [this] { doLogin(true); });
-        }
-    });
-    request->phpLoad();
+    calls_.send(
+        std::move(request), [this, isAuto](PHPComm& answer) { onAnswer(answer, isAuto); },
+        [this, isAuto](PHPComm&) {
+            // Nobody waits at a form for an automatic login: keep asking until the server answers.
+            // A typed one reports nothing; the next tap sends again.
+            if (isAuto) {
+                App::trace("UILoginMain: the automatic login got no answer; again in 5000 ms");
+                if (App::loop)
+                    retry_ = App::loop->setTimeout(kRetryMs, [this] { doLogin(true); });
+            }
+        });
 }
 
-void UILoginMain::forget(const PHPComm* request)
+void UILoginMain::onAnswer(PHPComm& answer, bool isAuto)
 {
-    pending_.remove_if([request](const Pending& p) { return p.request.get() == request; });
-}
-
-void UILoginMain::onAnswer(const std::shared_ptr<PHPComm>& answer, bool isAuto)
-{
-    auto keep = answer;
-    forget(answer.get());
-    if (answer->status == "y") {
-        const nlohmann::json& data = answer->dataObj;
+    if (answer.status == "y") {
+        const nlohmann::json& data = answer.dataObj;
         const auto field = [&](const char* key) {
             return data.is_object() && data.contains(key) ? data.at(key) : nlohmann::json();
         };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/net/PHPCalls.h"
+
 #include "runtime/core/Loop.h"
 #include "runtime/core/Signal.h"
 #include "runtime/display/Sprite.h"
@@ -13,7 +15,6 @@ class MovieClip;
 
 namespace tovira {
 
-class PHPComm;
 class UILoginPanel;
 class UIOptionBtn;
 
@@ -47,15 +48,13 @@ public:
     UILoginPanel& panel() const { return *panel_; }
 
 private:
-    struct Pending;
-    void onAnswer(const std::shared_ptr<PHPComm>& answer, bool isAuto);
-    void forget(const PHPComm* request);
+    void onAnswer(PHPComm& answer, bool isAuto);
     void raise(const char* type);
 
     std::shared_ptr<rt::MovieClip> backdrop_;
     std::shared_ptr<UILoginPanel> panel_;
     std::shared_ptr<UIOptionBtn> backBtn_;
-    std::list<Pending> pending_;
+    PHPCalls calls_;
     rt::ScopedConnection panelLogin_;
     rt::ScopedConnection backTap_;
     rt::TimerHandle retry_;

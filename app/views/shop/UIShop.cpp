@@ -33,14 +33,6 @@
 namespace tovira {
 
 // A list request in flight and the opening it belongs to.
-struct UIShop::Request {
-    std::shared_ptr<PHPComm> comm;
-    std::uint64_t opening = 0;
-    int code = 0;
-    rt::ScopedConnection answered;
-    rt::ScopedConnection failed;
-};
-
 UIShop::UIShop() : figure_(std::make_unique<FigureHandle>())
 {
     figure_->init();
@@ -376,34 +368,22 @@ void UIShop::openGifTab()
 
 void UIShop::send(std::shared_ptr<PHPComm> comm, int code, void (UIShop::*answer)(const nlohmann::json& data))
 {
-    auto request = std::make_shared<Request>();
-    request->comm = std::move(comm);
-    request->opening = openings_;
-    request->code = code;
-    std::weak_ptr<Request> weak = request;
-    request->answered = request->comm->on(PHPComm::DATA_COMPLETE, [this, weak, answer](rt::Event&) {
-        auto r = weak.lock();
-        if (!r)
-            return;
-        requests_.remove(r);
-        if (r->opening != openings_ || labelType_ != r->code) {
-            App::trace("UIShop: the answer to \"" + r->comm->command() + "\" of an earlier opening is dropped");
-            return;
-        }
-        (this->*answer)(r->comm->dataObj);
-    });
-    // No answer at all: the request is forgotten, and the photo tab's overlay must not lock the screen for good.
-    request->failed = request->comm->on(PHPComm::DATA_FAILED, [this, weak](rt::Event&) {
-        auto r = weak.lock();
-        if (!r)
-            return;
-        requests_.remove(r);
-        App::trace("UIShop: \"" + r->comm->command() + "\" got no answer; its list is not shown");
-        if (r->code == UIShopLabelContainer::PHOTO && r->opening == openings_ && labelType_ == r->code)
-            MainView::removeProgressBar();
-    });
-    requests_.push_back(request);
-    request->comm->phpLoad();
+    const std::uint64_t opening = openings_;
+    calls_.send(
+        std::move(comm),
+        [this, opening, code, answer](PHPComm& c) {
+            if (opening != openings_ || labelType_ != code) {
+                App::trace("UIShop: the answer to \"" + c.command() + "\" of an earlier opening is dropped");
+                return;
+            }
+            (this->*answer)(c.dataObj);
+        },
+        // No answer at all: the photo tab's overlay must not lock the screen for good.
+        [this, opening, code](PHPComm& c) {
+            App::trace("UIShop: \"" + c.command() + "\" got no answer; its list is not shown");
+            if (code == UIShopLabelContainer::PHOTO && opening == openings_ && labelType_ == code)
+                MainView::removeProgressBar();
+        });
 }
 
 void UIShop::onPhotoList(const nlohmann::json& data)
@@ -484,33 +464,20 @@ void UIShop::closeGifPopup()
 
 void UIShop::sendDelete(const char* command, const nlohmann::json& id, int reopen)
 {
-    auto request = std::make_shared<Request>();
-    request->comm = std::make_shared<PHPComm>(command);
-    request->comm->setVar("uid", DataBaseOperator::uidText());
-    request->comm->setVar("id", id.is_number_integer() ? std::to_string(id.get<long long>()) : "0");
-    request->code = reopen;
-    std::weak_ptr<Request> weak = request;
-    request->answered = request->comm->on(PHPComm::DATA_COMPLETE, [this, weak](rt::Event&) {
-        auto r = weak.lock();
-        if (!r)
-            return;
-        auto keep = shared_from_this();
-        deletes_.remove(r);
-        const std::string info = r->comm->info.value_or("");
-        if (!info.empty())
-            Toast::show(info, r->comm->status == "y" ? 2000 : 1000);
-        showShop(r->code);
-    });
-    // No answer: the strip stays as it is, still in delete mode.
-    request->failed = request->comm->on(PHPComm::DATA_FAILED, [this, weak](rt::Event&) {
-        auto r = weak.lock();
-        if (!r)
-            return;
-        deletes_.remove(r);
-        App::trace("UIShop: \"" + r->comm->command() + "\" got no answer; nothing was deleted here");
-    });
-    deletes_.push_back(request);
-    request->comm->phpLoad();
+    auto comm = std::make_shared<PHPComm>(command);
+    comm->setVar("uid", DataBaseOperator::uidText());
+    comm->setVar("id", id.is_number_integer() ? std::to_string(id.get<long long>()) : "0");
+    calls_.send(
+        std::move(comm),
+        [this, reopen](PHPComm& c) {
+            auto keep = shared_from_this();
+            const std::string info = c.info.value_or("");
+            if (!info.empty())
+                Toast::show(info, c.status == "y" ? 2000 : 1000);
+            showShop(reopen);
+        },
+        // No answer: the strip stays as it is, still in delete mode.
+        [](PHPComm& c) { App::trace("UIShop: \"" + c.command() + "\" got no answer; nothing was deleted here"); });
 }
 
 void UIShop::showShop(int code)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/net/PHPCalls.h"
+
 #include "runtime/core/Signal.h"
 #include "runtime/display/Sprite.h"
 
@@ -90,7 +92,7 @@ public:
     void setTextLineColor(std::uint32_t rgb);
 
     // List requests sent and not answered yet (a request without an answer stays).
-    std::size_t requestsInFlight() const { return requests_.size(); }
+    std::size_t requestsInFlight() const { return calls_.inFlight(); }
     // How many tabs were opened so far (every opening counts, doDefaultType too).
     std::uint64_t openings() const { return openings_; }
 
@@ -122,7 +124,6 @@ public:
     rt::Sprite& content() const { return *content_; }
 
 private:
-    struct Request;
 
     void open(int code);
     void openPhotoTab();
@@ -148,7 +149,7 @@ private:
     std::shared_ptr<rt::MovieClip> shadow_;
     std::shared_ptr<UIShopLabelContainer> labels_;
     std::unique_ptr<FigureHandle> figure_;
-    std::list<std::shared_ptr<Request>> requests_;
+    PHPCalls calls_;
     std::shared_ptr<UIShopGridContainer> grid_;
     std::shared_ptr<UIShareIconContainer> share_;
     std::shared_ptr<UITextEditor> editor_;
@@ -160,7 +161,6 @@ private:
     rt::ScopedConnection faceTap_;
     rt::ScopedConnection gifTap_;
     rt::ScopedConnection sheetTap_;
-    std::list<std::shared_ptr<Request>> deletes_;
     rt::ScopedConnection gridTap_;
     rt::ScopedConnection shareTap_;
     rt::ScopedConnection tabTap_;

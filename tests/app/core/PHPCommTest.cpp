@@ -1,3 +1,4 @@
+#include "app/net/PHPCalls.h"
 #include "app/net/PHPComm.h"
 
 #include "tests/runtime/io/LoopPump.h"
@@ -226,6 +227,35 @@ TEST_F(PHPCommFixture, ADestroyedRequestIsNeverCalledBackAndAListenerMayDropIt)
     held->phpLoad();
     ASSERT_TRUE(rt::test::pumpUntil(loop, [&] { return done == 1; }));
     EXPECT_EQ(held, nullptr);
+}
+
+TEST_F(PHPCommFixture, CallsInFlightAreKeptUntilTheyEndAndDroppedWithTheirOwner)
+{
+    std::vector<std::string> ends;
+    tovira::PHPCalls calls;
+    // Answered and failed each end their own call; nothing stays behind.
+    calls.send(make("bug"), [&](PHPComm& c) { ends.push_back("answered " + c.info.value_or("")); },
+               [&](PHPComm&) { ends.push_back("failed"); });
+    ASSERT_TRUE(rt::test::pumpUntil(loop, [&] { return ends.size() == 1; }));
+    EXPECT_EQ(calls.inFlight(), 0u);
+    status = 500;
+    calls.send(make("bug"), [&](PHPComm&) { ends.push_back("answered"); },
+               [&](PHPComm&) { ends.push_back("failed"); });
+    calls.send(make("bug"), [&](PHPComm&) { ends.push_back("answered"); });  // no failure handler
+    EXPECT_EQ(calls.inFlight(), 2u);
+    ASSERT_TRUE(rt::test::pumpUntil(loop, [&] { return calls.inFlight() == 0; }));
+    EXPECT_EQ(ends, (std::vector<std::string>{"answered ok", "failed"}));
+
+    // Calls whose owner is gone are never answered.
+    status = 200;
+    delayMs = 100;
+    {
+        tovira::PHPCalls gone;
+        gone.send(make("bug"), [&](PHPComm&) { ends.push_back("late"); });
+        ASSERT_TRUE(rt::test::pumpUntil(loop, [&] { return requests() == 4; }));
+    }
+    rt::test::pumpFor(loop, 250ms);
+    EXPECT_EQ(ends.size(), 2u);
 }
 
 TEST(PHPCommReply, RandomAndTruncatedBytesNeverCrashTheParser)
