@@ -4,21 +4,15 @@
 //   clear_readback    an empty scene of the same size: clear, resolve, read back
 // and prints draw_avatar next to clear_readback as frames per second and a ratio.
 #include "runtime/gpu/GlContext.h"
-#include "runtime/io/FileIO.h"
-#include "runtime/scene3d/Camera.h"
 #include "runtime/scene3d/GlbReader.h"
-#include "runtime/scene3d/Material.h"
-#include "runtime/scene3d/Mesh.h"
 #include "runtime/scene3d/Scene.h"
-
-#include <tovira/BuildConfig.h>
+#include "tests/runtime/scene3d/DefaultAvatarScene.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,32 +24,6 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 720;
-
-std::vector<std::uint8_t> modelKey()
-{
-    std::vector<std::uint8_t> key;
-    std::stringstream in(tovira::build::kModelKey);
-    for (std::string part; std::getline(in, part, ',');)
-        key.push_back(static_cast<std::uint8_t>(std::stoul(part, nullptr, 0)));
-    return key;
-}
-
-std::vector<std::uint8_t> restoredFile(const fs::path& file)
-{
-    auto bytes = rt::FileIO::readNow(file);
-    if (!bytes)
-        return {};
-    std::vector<std::uint8_t> data = bytes.value();
-    const auto key = modelKey();
-    for (std::size_t i = 0; i < data.size() && i < 1024 && key.size() == 7; ++i)
-        data[i] = static_cast<std::uint8_t>(data[i] - key[i % 7]);
-    return data;
-}
-
-fs::path publicDir(char sex)
-{
-    return fs::path(tovira::build::kPackageDir) / "Public" / "assets" / std::string(1, sex);
-}
 
 std::unique_ptr<rt::GlContext>& context()
 {
@@ -71,27 +39,10 @@ std::unique_ptr<rt::GlContext>& context()
 
 std::shared_ptr<rt::Scene> avatarScene(bool withAvatar)
 {
+    if (withAvatar)
+        return rt::test::defaultAvatarScene('w', kWidth, kHeight);
     auto scene = std::make_shared<rt::Scene>();
     scene->setViewport({0, 0, kWidth, kHeight});
-    if (!withAvatar)
-        return scene;
-    rt::GlbReader reader;
-    for (const char* name : {"wface_0001", "whair_0001", "wsuit_0000", "wshoe_0000"}) {
-        const auto bytes = restoredFile(publicDir('w') / "model" / (std::string(name) + ".m3d"));
-        auto root = reader.parse(bytes, name);
-        if (!root)
-            continue;
-        root->visit([](rt::Node& node) {
-            for (const auto& material : node.materials())
-                if (material)
-                    material->setLit(false);
-        });
-        scene->addChild(root);
-    }
-    auto companion = reader.parse(restoredFile(publicDir('w') / "motion" / "wmocy_a000_v.m3d"), "wmocy_a000_v");
-    if (companion)
-        if (rt::Node* cam = companion->find("cam_1"))
-            scene->camera()->copyTransformFrom(*cam, rt::Space::Local);
     return scene;
 }
 
@@ -103,6 +54,10 @@ void drawLoop(benchmark::State& state, bool withAvatar)
     }
     context()->makeCurrent();
     auto scene = avatarScene(withAvatar);
+    if (!scene) {
+        state.SkipWithError("no generated package");
+        return;
+    }
     scene->tick();
     scene->drawIfNeeded();  // uploads outside the measurement
     std::size_t bytes = 0;
@@ -152,14 +107,14 @@ int main(int argc, char** argv)
 {
     for (char sex : {'w', 'm'}) {
         for (const char* folder : {"model", "motion"}) {
-            const fs::path dir = publicDir(sex) / folder;
+            const fs::path dir = rt::test::packageAssets(sex) / folder;
             if (!fs::exists(dir))
                 continue;
             for (const auto& entry : fs::directory_iterator(dir)) {
                 if (entry.path().extension() != ".m3d")
                     continue;
                 const std::string name = entry.path().stem().string();
-                auto bytes = std::make_shared<std::vector<std::uint8_t>>(restoredFile(entry.path()));
+                auto bytes = std::make_shared<std::vector<std::uint8_t>>(rt::test::restoredModelFile(entry.path()));
                 benchmark::RegisterBenchmark(("parse/" + name).c_str(), [bytes, name](benchmark::State& state) {
                     rt::GlbReader reader;
                     for (auto _ : state) {

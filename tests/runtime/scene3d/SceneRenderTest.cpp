@@ -1,4 +1,5 @@
 #include "GlbFixture.h"
+#include "HeadlessGl.h"
 
 #include "runtime/gpu/GlContext.h"
 #include "runtime/scene3d/AlphaCutLayer.h"
@@ -63,15 +64,13 @@ std::shared_ptr<Texture> halves(std::uint32_t first, std::uint32_t second, bool 
     return Texture::fromImage(std::move(image), "halves.png");
 }
 
-class SceneRender : public ::testing::Test {
+class SceneRender : public test::HeadlessGl<> {
 protected:
     void SetUp() override
     {
-        std::string why;
-        context_ = GlContext::createHeadless(&why);
-        if (!context_)
-            GTEST_SKIP() << "no headless GL context: " << why;
-        context_->makeCurrent();
+        HeadlessGl::SetUp();
+        if (IsSkipped())
+            return;
         scene_ = std::make_shared<Scene>();
         scene_->setViewport({0, 0, 64, 64});
         scene_->camera()->setPosition({0, 0, -10});
@@ -84,7 +83,6 @@ protected:
         return scene_->readFrame();
     }
 
-    std::unique_ptr<GlContext> context_;
     std::shared_ptr<Scene> scene_;
 };
 
