@@ -82,11 +82,12 @@ HttpResponse AppServer::command(const HttpRequest& request, std::string_view nam
 HttpResponse AppServer::testHook(const HttpRequest& request, std::string_view name) {
     HttpResponse response = HttpResponse::notFound();
     if (name == "reset" && request.method == "POST") {
-        faults_->clear();
+        // Emptied before the held requests are woken, so that their ends are the first rows of the new log.
         database_.clearAll();
         std::error_code ignored;
         std::filesystem::remove_all(uploadDir_, ignored);
         std::filesystem::create_directories(uploadDir_, ignored);
+        faults_->clear();
         response = HttpResponse::json({{"status", "y"}});
     } else if (name == "state" && request.method == "GET") {
         json state = database_.dump(kStateRequestRows);
