@@ -146,6 +146,17 @@ Status writeText(const std::filesystem::path& file, const std::string& text)
     return FileIO::writeNow(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
+// The process's peak resident size so far (VmHWM), in kB; null where the system does not say.
+nlohmann::json processProbe()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:"))
+            return {{"peakResidentKb", std::strtoll(line.c_str() + 6, nullptr, 10)}};
+    return {{"peakResidentKb", nullptr}};
+}
+
 }  // namespace
 
 ScriptDriver::ScriptDriver(Options options) : options_(std::move(options))
@@ -153,6 +164,7 @@ ScriptDriver::ScriptDriver(Options options) : options_(std::move(options))
     out_ = options_.out ? *options_.out : options_.script.parent_path();
     if (out_.empty())
         out_ = ".";
+    addProbe("process", &processProbe);
 }
 
 ScriptDriver::~ScriptDriver() = default;

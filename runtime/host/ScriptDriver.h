@@ -32,7 +32,8 @@ class DisplayObject;
 //
 // The application's state is read only through probes: named functions that
 // return JSON, registered before load(), so the runtime knows nothing of the
-// application.
+// application. The driver's own probe "process" gives the process's peak
+// resident size so far (`peakResidentKb`).
 //
 // Threads: the loop thread only.
 class ScriptDriver {
