@@ -107,15 +107,19 @@ class Png:
         return all(abs(a - b) <= tolerance for a, b in zip(self.pixel(x, y), rgb))
 
 
-def region_difference(shot, picture, px, py, rect=None, skip=()):
+def region_difference(shot, picture, px, py, rect=None, skip=(), scale=1):
     """(mean, max) of |shot - picture| per channel over the pixels where `picture` (placed with its
     top-left at screen (px, py)) is fully opaque, inside `rect` (x, y, w, h, screen pixels) when given
-    and outside every `skip` rectangle (picture-local x, y, w, h). (inf, inf) when no pixel counts."""
+    and outside every `skip` rectangle (picture-local x, y, w, h). (inf, inf) when no pixel counts.
+    With `scale` the picture is drawn that many times its size, sampled bilinearly as a scaled
+    bitmap is drawn."""
     total, peak, count = 0, 0, 0
     left, top, right, bottom = 0, 0, shot.width, shot.height
     if rect:
         left, top = max(left, rect[0]), max(top, rect[1])
         right, bottom = min(right, rect[0] + rect[2]), min(bottom, rect[1] + rect[3])
+    if scale != 1:
+        return _scaled_difference(shot, picture, px, py, (left, top, right, bottom), skip, scale)
     for y in range(max(0, top - py), min(picture.height, bottom - py)):
         sy = py + y
         row = picture.rows[y]
@@ -134,9 +138,43 @@ def region_difference(shot, picture, px, py, rect=None, skip=()):
     return (total / count, peak) if count else (float("inf"), float("inf"))
 
 
-def matches(shot, picture, px, py, rect=None, skip=()):
+def _scaled_difference(shot, picture, px, py, box, skip, scale):
+    left, top, right, bottom = box
+    n = picture.channels
+    total, peak, count = 0, 0, 0
+    for sy in range(top, bottom):
+        v = (sy + 0.5 - py) / scale - 0.5
+        y0 = int(v // 1)
+        fy = v - y0
+        if y0 < 0 or y0 + 1 >= picture.height:
+            continue
+        upper, lower = picture.rows[y0], picture.rows[y0 + 1]
+        line = shot.rows[sy]
+        for sx in range(left, right):
+            u = (sx + 0.5 - px) / scale - 0.5
+            x0 = int(u // 1)
+            fx = u - x0
+            if x0 < 0 or x0 + 1 >= picture.width:
+                continue
+            if any(k[0] <= x0 < k[0] + k[2] and k[1] <= y0 < k[1] + k[3] for k in skip):
+                continue
+            a, b = x0 * n, (x0 + 1) * n
+            if n == 4 and min(upper[a + 3], upper[b + 3], lower[a + 3], lower[b + 3]) != 255:
+                continue
+            at = sx * shot.channels
+            for c in range(3):
+                top_c = upper[a + c] + (upper[b + c] - upper[a + c]) * fx
+                low_c = lower[a + c] + (lower[b + c] - lower[a + c]) * fx
+                d = abs(line[at + c] - (top_c + (low_c - top_c) * fy))
+                total += d
+                peak = max(peak, d)
+            count += 3
+    return (total / count, peak) if count else (float("inf"), float("inf"))
+
+
+def matches(shot, picture, px, py, rect=None, skip=(), scale=1):
     """The region probe: mean |d| <= 4 and max <= 48 per channel (anti-aliasing allowed)."""
-    mean, peak = region_difference(shot, picture, px, py, rect, skip)
+    mean, peak = region_difference(shot, picture, px, py, rect, skip, scale)
     return mean <= 4 and peak <= 48
 
 
