@@ -19,8 +19,32 @@ def closest(shot, pictures, chosen, px, py, **where):
     return best == chosen and matches(shot, pictures[chosen], px, py, **where), differences
 
 
+TOAST_ROWS = range(760, 801)
+
+
+def toast_rows(ctx, shot):
+    png = ctx.png(shot)
+    return [png.rows[y] for y in TOAST_ROWS]
+
+
+def check_toast(ctx, stem, frames, before):
+    """A toast of `frames` frames: it changed the rows when it appeared, kept them unchanged through
+    frames - 1 frames, and was gone by frames + 21 (the rows as before it and as later)."""
+    shown = toast_rows(ctx, "%s-0.png" % stem)
+    assert shown != toast_rows(ctx, before), stem + ": no toast"
+    assert toast_rows(ctx, "%s-%d.png" % (stem, frames - 1)) == shown, stem + ": changed early"
+    gone = toast_rows(ctx, "%s-%d.png" % (stem, frames + 21))
+    assert gone != shown and gone == toast_rows(ctx, "%s-later.png" % stem), stem + ": still fading"
+    assert gone == toast_rows(ctx, before), stem + ": not what was there before"
+
+
 def check(ctx):
     state = ctx.server.state()
+
+    # The feedback's answers: 2000 ms and 1000 ms toasts.
+    check_toast(ctx, "s5", 120, "s5-before.png")
+    assert toast_rows(ctx, "s5-60.png") == toast_rows(ctx, "s5-0.png")
+    check_toast(ctx, "s5e", 60, "s5-later.png")
 
     # The guide's pages: the sex choice on the opaque backdrop, then the male figure, the skip in the
     # female theme it was built in.
