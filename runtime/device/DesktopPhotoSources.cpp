@@ -249,6 +249,14 @@ struct DesktopPhotoSources::Impl {
 
     bool current(std::uint64_t s) const { return viewing && s == session; }
 
+    // The camera screen goes and the device is let go, without an answer.
+    void endCapture()
+    {
+        if (std::exchange(viewing, false))
+            viewfinder->close();
+        stopWorker();
+    }
+
     // Shows the viewfinder; its answer is the frame taken, as the sensor gives it.
     void openViewfinder(PhotoSlots::Ticket ticket)
     {
@@ -308,16 +316,19 @@ struct DesktopPhotoSources::Impl {
                     slots.deliver(ticket, PhotoAnswer::frame(asSensor(std::move(*r.frame), portraitScreen)));
                     return;
                 }
+                // Stopped by the user's answer, an abandoned request or the sources going: no failure of the device.
+                if (stopped || weakAlive.expired())
+                    return;
                 if (preview) {
                     // A preview ends by the user's answer, or here when the device fails.
-                    if (stopped || weakAlive.expired() || !current(s))
+                    if (!current(s))
                         return;
                     viewing = false;
                     viewfinder->close();
                 }
                 Log::write("camera: " + r.error);
                 // A camera that cannot deliver gives way to the test card for later requests.
-                if (fallBack && !weakAlive.expired()) {
+                if (fallBack) {
                     Log::write("camera: using the test card from now on");
                     camera.kind = CameraSetting::Kind::Pattern;
                 }
@@ -347,15 +358,18 @@ DesktopPhotoSources::DesktopPhotoSources(Loop& loop, CameraSetting camera, Album
 DesktopPhotoSources::~DesktopPhotoSources()
 {
     *impl_->alive = false;
-    impl_->stopWorker();
-    if (impl_->viewing)
-        impl_->viewfinder->close();
+    impl_->endCapture();
 }
 
 PhotoRequest DesktopPhotoSources::capture(Answer answer)
 {
     PhotoSlots::Ticket ticket;
-    PhotoRequest request = impl_->slots.open(PhotoKind::Camera, std::move(answer), &ticket);
+    // A request the app drops takes the camera screen down at once: the user's later answer would be lost.
+    auto dropped = [impl = impl_.get(), alive = std::weak_ptr<bool>(impl_->alive)] {
+        if (!alive.expired())
+            impl->endCapture();
+    };
+    PhotoRequest request = impl_->slots.open(PhotoKind::Camera, std::move(answer), &ticket, std::move(dropped));
     if (!request.open())
         return request;
     // A still (the test card or the file) is what the viewfinder shows, or the answer at once without one.

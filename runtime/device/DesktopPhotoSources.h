@@ -19,7 +19,8 @@ namespace rt {
 // counter-clockwise, otherwise the picture as it is (the app turns it back).
 // A still file is first turned upright by its EXIF orientation. With a
 // viewfinder a capture shows the camera's live frames (or the still) there and
-// answers with the frame the user takes; without one it answers at once. The roll hands
+// answers with the frame the user takes; without one it answers at once. A capture
+// abandoned by the app takes the viewfinder down and lets the device go at once. The roll hands
 // over the picked file's bytes as stored; a file that cannot be read fails.
 // Threads: the loop thread only; V4L2 captures run on a worker of their own,
 // which the sources wait for when they go.

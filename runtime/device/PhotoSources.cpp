@@ -68,7 +68,8 @@ struct PhotoSlots::State {
 
 PhotoSlots::PhotoSlots() : state_(std::make_shared<State>()) {}
 
-PhotoRequest PhotoSlots::open(PhotoKind kind, PhotoSources::Answer answer, Ticket* ticket)
+PhotoRequest PhotoSlots::open(PhotoKind kind, PhotoSources::Answer answer, Ticket* ticket,
+                              std::function<void()> abandoned)
 {
     State::Slot& slot = state_->slot(kind);
     if (slot.id != 0)
@@ -78,9 +79,13 @@ PhotoRequest PhotoSlots::open(PhotoKind kind, PhotoSources::Answer answer, Ticke
     if (ticket)
         *ticket = {kind, slot.id};
     std::weak_ptr<State> weak = state_;
-    return PhotoRequest([weak, kind, id = slot.id] {
-        if (auto state = weak.lock(); state && state->slot(kind).id == id)
-            state->slot(kind) = {};
+    return PhotoRequest([weak, kind, id = slot.id, abandoned = std::move(abandoned)] {
+        auto state = weak.lock();
+        if (!state || state->slot(kind).id != id)
+            return;
+        state->slot(kind) = {};
+        if (abandoned)
+            abandoned();
     });
 }
 

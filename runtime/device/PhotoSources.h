@@ -77,7 +77,9 @@ public:
 
     PhotoSlots();
     // The request and its ticket, or an empty request when one of that kind is open.
-    PhotoRequest open(PhotoKind kind, PhotoSources::Answer answer, Ticket* ticket);
+    // `abandoned` runs when the request is abandoned while it is still open, after it closed.
+    PhotoRequest open(PhotoKind kind, PhotoSources::Answer answer, Ticket* ticket,
+                      std::function<void()> abandoned = {});
     bool isOpen(PhotoKind kind) const;
     // The open request of the ticket (if it still is open) closes and gets the answer.
     bool deliver(const Ticket& ticket, PhotoAnswer answer) const;

@@ -266,6 +266,37 @@ TEST_F(PhotoSourcesTest, SourcesThatGoTakeTheirViewfinderDownWithoutAnAnswer)
     EXPECT_TRUE(answers.empty());
 }
 
+TEST_F(PhotoSourcesTest, ACaptureTheAppDropsTakesItsViewfinderDownAtOnce)
+{
+    for (const bool destroyed : {false, true}) {
+        answers.clear();
+        auto viewfinder = std::make_shared<FakeViewfinder>();
+        rt::DesktopPhotoSources sources(loop, {rt::CameraSetting::Kind::Pattern, {}},
+                                        {rt::AlbumSetting::Kind::Cancel, {}}, true, {}, viewfinder);
+        {
+            rt::PhotoRequest request = sources.capture(record());
+            ASSERT_EQ(viewfinder->opened, 1);
+            if (!destroyed) {
+                request.cancel();
+                EXPECT_EQ(viewfinder->closed, 1) << "cancel() closes it, not the handle's end";
+            }
+        }
+        EXPECT_EQ(viewfinder->closed, 1) << destroyed;
+        EXPECT_FALSE(viewfinder->done) << destroyed;
+        advance(0);
+        EXPECT_TRUE(answers.empty()) << destroyed;
+
+        // The next capture shows it again; once answered, its handle's end closes nothing.
+        rt::PhotoRequest next = sources.capture(record());
+        EXPECT_TRUE(next.open()) << destroyed;
+        EXPECT_EQ(viewfinder->opened, 2) << destroyed;
+        viewfinder->answer(viewfinder->shown);
+        next.cancel();
+        EXPECT_EQ(answers.size(), 1u) << destroyed;
+        EXPECT_EQ(viewfinder->closed, 1) << destroyed;
+    }
+}
+
 TEST_F(PhotoSourcesTest, AStillThatCannotBeReadFailsWithoutAViewfinder)
 {
     auto viewfinder = std::make_shared<FakeViewfinder>();

@@ -1,5 +1,6 @@
 #include "runtime/host/SdlHost.h"
 
+#include "runtime/device/DesktopPhotoSources.h"
 #include "runtime/device/Viewfinder.h"
 
 #include "runtime/display/GestureEvent.h"
@@ -298,6 +299,31 @@ TEST_F(SdlHostTest, TheCameraWindowShowsTheNewestFrameAndTakesOrCancelsWhileTheM
     EXPECT_TRUE(host_->runFrame());
     ASSERT_EQ(answers.size(), 3u);
     EXPECT_FALSE(answers[2]);
+}
+
+TEST_F(SdlHostTest, ACaptureTheAppDropsClosesTheCameraWindowAtOnce)
+{
+    rt::DesktopPhotoSources sources(host_->loop(), {rt::CameraSetting::Kind::Pattern, {}},
+                                    {rt::AlbumSetting::Kind::Cancel, {}}, true, {}, host_->viewfinder());
+    std::vector<rt::PhotoAnswer> answers;
+    for (const bool destroyed : {false, true}) {
+        auto request = std::make_optional(sources.capture([&](rt::PhotoAnswer a) { answers.push_back(std::move(a)); }));
+        EXPECT_TRUE(host_->runFrame());
+        SDL_Window* camera = windowTitled("Tovira camera");
+        ASSERT_TRUE(camera) << destroyed;
+        const Uint32 id = SDL_GetWindowID(camera);
+        if (destroyed)
+            request.reset();
+        else
+            request->cancel();
+        EXPECT_FALSE(windowTitled("Tovira camera")) << "down without waiting for the user: " << destroyed;
+        // The user's late answer to the window that went is nobody's.
+        SDL_Event space = keyDown(SDLK_SPACE);
+        space.key.windowID = id;
+        push(space);
+        EXPECT_TRUE(host_->runFrame());
+        EXPECT_TRUE(answers.empty()) << destroyed;
+    }
 }
 
 }  // namespace
