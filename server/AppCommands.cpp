@@ -241,31 +241,29 @@ AppCommands::Outcome AppCommands::getUid(const FormBody& form) {
 AppCommands::Outcome AppCommands::login(const FormBody& form) {
     const std::string& name = form.get("email");
     const std::string& password = form.get("passwd");
-    if (auto problem = lengthProblem(name, password)) {
-        json reply = no(*problem);
+    auto refused = [](std::string_view info) {
+        json reply = no(info);
         reply["data"] = nullptr;
-        return {reply, nullptr};
-    }
-    const auto pass = hashing_.tryEnter();
-    if (!pass) {
-        json reply = no("服务器繁忙");
-        reply["data"] = nullptr;
-        return {reply, nullptr};
-    }
+        return Outcome{reply, nullptr};
+    };
+    if (auto problem = lengthProblem(name, password)) return refused(*problem);
+    auto pass = hashing_.tryEnter();
+    if (!pass) return refused("服务器繁忙");
     auto member = name.empty() ? std::nullopt : database_.findMember(name);
     if (!member) {
-        Password::burnEquivalentTime(password);
-    } else if (Password::matches(member->verifier, password)) {
-        json reply = yes("登录成功");
-        reply["data"] = {{"id", member->uid},
-                         {"email", member->login},
-                         {"username", member->nickname},
-                         {"sex", member->sex},
-                         {"dress", defaultDress(member->sex)}};
-        return {reply, nullptr};
+        pass->burnEquivalentTime(password);
+        return refused("账户名或密码错误");
     }
-    json reply = no("账户名或密码错误");
-    reply["data"] = nullptr;
+    const auto matched = pass->matches(member->verifier, password);
+    // A check that could not be made says nothing about the password.
+    if (!matched) return refused("服务器繁忙");
+    if (!*matched) return refused("账户名或密码错误");
+    json reply = yes("登录成功");
+    reply["data"] = {{"id", member->uid},
+                     {"email", member->login},
+                     {"username", member->nickname},
+                     {"sex", member->sex},
+                     {"dress", defaultDress(member->sex)}};
     return {reply, nullptr};
 }
 
@@ -284,9 +282,9 @@ AppCommands::Outcome AppCommands::registerMember(const FormBody& form) {
 
     std::optional<std::string> verifier;
     {
-        const auto pass = hashing_.tryEnter();
+        auto pass = hashing_.tryEnter();
         if (!pass) return {no("服务器繁忙"), nullptr};
-        verifier = Password::tryHash(password);
+        verifier = pass->tryHash(password);
     }
     if (!verifier) return {no("注册失败"), nullptr};
     const std::int64_t uid = parseId(form.get("uid")).value_or(0);

@@ -18,12 +18,13 @@ struct ServerCore::Impl {
     std::unique_ptr<Database> database;
     FaultTable faults;
     // A login waits this long for a hashing slot before it is told the server is busy.
-    HashGate hashing{HashGate::defaultSlots(), std::chrono::seconds(2)};
+    HashGate hashing;
     std::unique_ptr<AppCommands> commands;
     std::unique_ptr<AppServer> app;
     std::unique_ptr<AssetServer> asset;
 
-    explicit Impl(std::ostream& out) : log(out) {}
+    Impl(std::ostream& out, const std::filesystem::path& hashHelper)
+        : log(out), hashing(HashGate::defaultSlots(), std::chrono::seconds(2), hashHelper) {}
 };
 
 ServerCore::ServerCore(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -37,7 +38,7 @@ Result<std::unique_ptr<ServerCore>> ServerCore::tryCreate(const ServerOptions& o
     std::filesystem::create_directories(uploadDir, error);
     if (error) return R::failure("cannot create data folder " + uploadDir.string() + ": " + error.message());
 
-    auto impl = std::make_unique<Impl>(out);
+    auto impl = std::make_unique<Impl>(out, options.hashHelper);
     auto database = Database::tryOpen(options.dataDir / "tovira-server.db");
     if (!database.ok()) return R::failure(database.error());
     impl->database = std::move(database.value());

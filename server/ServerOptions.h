@@ -14,6 +14,9 @@ struct ServerOptions {
     std::filesystem::path extraDir;   // server-only files, looked up before the mirror
     std::filesystem::path catalogue;  // material.json
     bool testHooks = false;
+    // Run as `hashHelper --hash-helper` to hash passwords out of the server's process;
+    // empty: hash in the server.
+    std::filesystem::path hashHelper;
 };
 
 }  // namespace tovira::server

@@ -1,10 +1,12 @@
 // tovira-server: the local application server and asset server.
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <pthread.h>
 
 #include <CLI/CLI.hpp>
 
+#include "HashHelper.h"
 #include "HttpBinding.h"
 #include "ServerCore.h"
 #include "ServerOptions.h"
@@ -22,8 +24,14 @@ std::string addressOf(const std::string& bind, int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    using tovira::server::HashHelper;
     using tovira::server::ServerOptions;
+    if (argc == 2 && argv[1] == HashHelper::kFlag) return HashHelper::serve();
     ServerOptions options;
+    // This same program, whatever it was started as.
+    std::error_code unreadable;
+    options.hashHelper = std::filesystem::read_symlink("/proc/self/exe", unreadable);
+    if (unreadable) options.hashHelper = "/proc/self/exe";
     CLI::App cli{"Tovira local application server and asset server"};
     cli.add_option("--bind", options.bind, "Address to listen on");
     cli.add_option("--app-port", options.appPort, "Application-server port (0: a free port)");

@@ -4,10 +4,15 @@
 
 #include <sodium.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "AppCommands.h"
 #include "Database.h"
+#include "HashHelper.h"
 #include "Password.h"
 #include "ServerFixtures.h"
+#include "ServerProcess.h"
 
 namespace tovira::server {
 namespace {
@@ -45,6 +50,40 @@ TEST(HashGate, LoginAndRegisterAnswerBusyWhileEverySlotIsTaken) {
     }
     EXPECT_EQ(commands.run("register", form, registration).reply["info"], "注册成功");
     EXPECT_EQ(commands.run("login", form, login).reply["info"], "登录成功");
+}
+
+// Verifiers made in the helper and in this process must check the same either way:
+// the stored ones were made before hashing moved out of the server.
+TEST(HashHelper, ChecksVerifiersAsThisProcessDoesAndIsStartedAgainWhenKilled) {
+    ASSERT_GE(sodium_init(), 0);
+    HashHelper helper(TOVIRA_SERVER_BINARY);
+    const auto fromHelper = helper.tryHash("secret1");
+    const auto fromHere = Password::tryHash("secret2");
+    ASSERT_TRUE(fromHelper && fromHere);
+    EXPECT_TRUE(fromHelper->starts_with("$argon2id$")) << *fromHelper;
+    EXPECT_TRUE(Password::matches(*fromHelper, "secret1"));
+    EXPECT_FALSE(Password::matches(*fromHelper, "secret2"));
+    struct Case {
+        std::string verifier;
+        std::string clear;
+        bool matches;
+    };
+    const Case cases[] = {
+        {*fromHelper, "secret1", true},
+        {*fromHelper, "secret2", false},
+        {*fromHere, "secret2", true},
+        {*fromHere, "", false},
+        {"not a verifier", "secret1", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(helper.matches(c.verifier, c.clear), c.matches) << c.verifier;
+
+    const auto helpers = testing::childProcesses(::getpid());
+    ASSERT_EQ(helpers.size(), 1u);
+    ::kill(helpers[0], SIGKILL);
+    EXPECT_EQ(helper.matches(*fromHere, "secret2"), true);
+    const auto replaced = testing::childProcesses(::getpid());
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_NE(replaced[0], helpers[0]);
 }
 
 }  // namespace

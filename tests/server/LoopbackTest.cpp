@@ -661,6 +661,24 @@ TEST_F(Loopback, ANormalClientIsServedWhileSlowPeersHoldConnections) {
     EXPECT_EQ(json::parse(res->body)["status"], "y");
 }
 
+// Each argon2id hash takes 64 MiB; in the server's own memory its mapping stalls every
+// worker, so the server must never hold one: its peak stays below that size.
+TEST_F(Loopback, PasswordsAreHashedInHelpersOutsideTheServerThatEndWithIt) {
+    ASSERT_EQ(command("register", {{"email", "h@b.cn"}, {"username", "h"}, {"passwd", "secret 1"}, {"sex", "w"},
+                                   {"uid", "0"}})["status"],
+              "y");
+    EXPECT_EQ(command("login", {{"email", "h@b.cn"}, {"passwd", "secret 1"}})["info"], "登录成功");
+    EXPECT_EQ(command("login", {{"email", "nobody@b.cn"}, {"passwd", "secret 1"}})["info"], "账户名或密码错误");
+    const long peak = testing::peakResidentKiB(server_->pid());
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 64 * 1024);
+
+    const auto helpers = testing::childProcesses(server_->pid());
+    ASSERT_FALSE(helpers.empty());
+    server_->stopWith(SIGKILL);
+    EXPECT_TRUE(waitFor([&] { return std::none_of(helpers.begin(), helpers.end(), testing::processLives); }));
+}
+
 TEST_F(Loopback, TestHooksInjectFaultsAndResetTheStore) {
     auto arm = [&](const json& fault) {
         auto res = app_->Post("/__test/fault", fault.dump(), "application/json");

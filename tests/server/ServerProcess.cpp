@@ -9,11 +9,32 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 namespace tovira::server::testing {
 namespace {
+
+struct ProcessStatus {
+    char state = 0;
+    pid_t parent = 0;
+};
+
+std::optional<ProcessStatus> statusOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream rest(stat.substr(close + 1));
+    ProcessStatus status;
+    if (!(rest >> status.state >> status.parent)) return std::nullopt;
+    return status;
+}
 
 int portOf(const std::string& address) {
     const std::size_t colon = address.rfind(':');
@@ -70,6 +91,31 @@ int ServerProcess::stopWith(int signal) {
     waitpid(pid_, &status, 0);
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<pid_t> childProcesses(pid_t parent) {
+    std::vector<pid_t> children;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        const auto stat = statusOf(pid);
+        if (stat && stat->state != 'Z' && stat->parent == parent) children.push_back(pid);
+    }
+    return children;
+}
+
+bool processLives(pid_t pid) {
+    const auto stat = statusOf(pid);
+    return stat && stat->state != 'Z';
+}
+
+long peakResidentKiB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+    return -1;
 }
 
 int connectLoopback(int port) {

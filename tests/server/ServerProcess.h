@@ -28,6 +28,7 @@ public:
     int stop() { return stopWith(SIGTERM); }
     // Sends `signal` (SIGKILL for a crash) and waits, as stop() does.
     int stopWith(int signal);
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
@@ -35,6 +36,14 @@ private:
     int appPort_ = -1;
     int assetPort_ = -1;
 };
+
+// The live processes whose parent is `parent` (zombies left out).
+std::vector<pid_t> childProcesses(pid_t parent);
+// Whether `pid` runs (a zombie does not).
+bool processLives(pid_t pid);
+
+// The most memory `pid` has held resident so far, in KiB; -1 when it cannot be read.
+long peakResidentKiB(pid_t pid);
 
 // A fresh loopback TCP connection to `port`, -1 when it cannot be made.
 int connectLoopback(int port);
