@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -70,8 +71,12 @@ bool HashHelper::start() {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    // The helper's end loses its close-on-exec flag here, and only there.
+    // The helper's end loses its close-on-exec flag here, and only there. The server's
+    // standard output is for its start line, and whoever reads it to its end must not
+    // wait for the helpers too.
     posix_spawn_file_actions_adddup2(&actions, ends[1], kHelperFd);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     std::string program = program_.string();
     std::string flag(kFlag);
     char* argv[] = {program.data(), flag.data(), nullptr};
