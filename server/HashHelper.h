@@ -23,6 +23,8 @@ public:
     HashHelper(const HashHelper&) = delete;
     HashHelper& operator=(const HashHelper&) = delete;
 
+    // Whether the helper process was started (it may have died since).
+    bool started() const { return pid_ > 0; }
     // A new verifier for `clear`; nothing when hashing failed or no helper answers.
     std::optional<std::string> tryHash(std::string_view clear);
     // Whether `clear` matches `verifier`; nothing when no helper answers.

@@ -28,6 +28,10 @@ HashGate::HashGate(int slots, std::chrono::milliseconds patience, const std::fil
     }
 }
 
+bool HashGate::helpersStarted() const {
+    return std::all_of(helpers_.begin(), helpers_.end(), [](const auto& helper) { return helper->started(); });
+}
+
 int HashGate::defaultSlots() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency() / 4)); }
 
 std::optional<HashGate::Pass> HashGate::tryEnter() {

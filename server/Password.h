@@ -59,6 +59,8 @@ public:
     // second while the answer time of every other request grew from milliseconds to
     // seconds. The helpers keep that stall out of the server, not the cost in memory.
     static int defaultSlots();
+    // False when a helper program was given and one of its processes could not start.
+    bool helpersStarted() const;
     // A slot, waiting for one at most the patience given; nothing when the gate stays full.
     std::optional<Pass> tryEnter();
 

@@ -39,6 +39,9 @@ Result<std::unique_ptr<ServerCore>> ServerCore::tryCreate(const ServerOptions& o
     if (error) return R::failure("cannot create data folder " + uploadDir.string() + ": " + error.message());
 
     auto impl = std::make_unique<Impl>(out, options.hashHelper);
+    // Without its helpers every login would be refused as busy and every registration fail.
+    if (!impl->hashing.helpersStarted())
+        return R::failure("cannot start the password hashing helper " + options.hashHelper.string());
     auto database = Database::tryOpen(options.dataDir / "tovira-server.db");
     if (!database.ok()) return R::failure(database.error());
     impl->database = std::move(database.value());

@@ -1,5 +1,6 @@
 // Password hashing is bounded: login and register take a slot of the hashing gate and
-// answer "busy" rather than queue without end when it stays full.
+// answer "busy" rather than queue without end when it stays full. The server's slots
+// hash in helper processes.
 #include <gtest/gtest.h>
 
 #include <sodium.h>
@@ -7,11 +8,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include "AppCommands.h"
 #include "Database.h"
 #include "HashHelper.h"
 #include "Password.h"
+#include "ServerCore.h"
 #include "ServerFixtures.h"
+#include "ServerOptions.h"
 #include "ServerProcess.h"
 
 namespace tovira::server {
@@ -84,6 +89,17 @@ TEST(HashHelper, ChecksVerifiersAsThisProcessDoesAndIsStartedAgainWhenKilled) {
     const auto replaced = testing::childProcesses(::getpid());
     ASSERT_EQ(replaced.size(), 1u);
     EXPECT_NE(replaced[0], helpers[0]);
+}
+
+TEST(HashHelper, AServerWhoseHelperCannotStartDoesNotStart) {
+    testing::TempFolder temp;
+    std::ostringstream log;
+    ServerOptions options;
+    options.dataDir = temp.path() / "data";
+    options.hashHelper = temp.path() / "no-such-program";
+    const auto core = ServerCore::tryCreate(options, log);
+    ASSERT_FALSE(core.ok());
+    EXPECT_NE(core.error().find("no-such-program"), std::string::npos) << core.error();
 }
 
 }  // namespace
