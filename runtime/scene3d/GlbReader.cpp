@@ -6,6 +6,7 @@
 #include "runtime/scene3d/Material.h"
 #include "runtime/scene3d/Mesh.h"
 #include "runtime/scene3d/Node.h"
+#include "runtime/scene3d/Shells.h"
 #include "runtime/scene3d/SkinnedMesh.h"
 #include "runtime/scene3d/Texture.h"
 #include "runtime/scene3d/TextureLayer.h"
@@ -351,6 +352,7 @@ std::shared_ptr<Node> Builder::makeNode(int index, int depth)
         }
         if (geometry->positions.empty())
             fail("mesh \"" + mesh.name + "\" has no triangles");
+        findClosedShells(*geometry, surfaces);
         if (skinned)
             node = std::make_shared<SkinnedMesh>(source.name, std::move(geometry), std::move(surfaces));
         else

@@ -108,6 +108,72 @@ void collect(Node& node, const glm::mat4& parentWorld, const glm::mat4& view, st
 }
 
 
+enum class Cull { None, Back, Front };
+
+// How the mesh's transform turns its triangles on screen: 1 as they are, -1
+// mirrored, 0 when its joints do not agree (some mirror, some do not).
+int screenTurn(const Mesh& mesh, const glm::mat4& world)
+{
+    if (mesh.kind() != NodeKind::SkinnedMesh || !mesh.geometry()->skinned())
+        return glm::determinant(glm::mat3(world)) < 0.0f ? -1 : 1;
+    int turn = 0;
+    for (const glm::mat4& joint : static_cast<const SkinnedMesh&>(mesh).jointMatrices()) {
+        const int t = glm::determinant(glm::mat3(joint)) < 0.0f ? -1 : 1;
+        if (turn != 0 && t != turn)
+            return 0;
+        turn = t;
+    }
+    return turn == 0 ? 1 : turn;
+}
+
+// Bit i: surface i is drawn now, opaque and without a cut-out.
+std::uint64_t opaqueSurfaces(const Mesh& mesh)
+{
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < mesh.surfaces().size() && i < 64; ++i) {
+        const Mesh::Surface& s = mesh.surfaces()[i];
+        if (s.material && s.indexCount > 0 && !s.material->blends() && s.material->alphaCutThreshold() <= 0.0f)
+            mask |= std::uint64_t{1} << i;
+    }
+    return mask;
+}
+
+struct Run {
+    std::uint32_t first;
+    std::uint32_t count;
+    Cull cull;
+};
+
+// The surface's triangles in runs of one culling each: a closed shell whose
+// surfaces are all opaque hides its own back faces, which are left out;
+// everything else is culled as its material says (`own`).
+std::vector<Run> runs(const Geometry& geometry, const Mesh::Surface& surface, Cull own, int turn,
+                      std::uint64_t opaque)
+{
+    std::vector<Run> out;
+    auto add = [&out](std::uint32_t first, std::uint32_t count, Cull cull) {
+        if (count == 0)
+            return;
+        if (!out.empty() && out.back().cull == cull && out.back().first + out.back().count == first)
+            out.back().count += count;
+        else
+            out.push_back(Run{first, count, cull});
+    };
+    std::uint32_t at = surface.firstIndex;
+    const std::uint32_t end = surface.firstIndex + surface.indexCount;
+    for (const Geometry::Shell& shell : geometry.shells) {
+        if (shell.firstIndex < at || shell.firstIndex + shell.indexCount > end)
+            continue;
+        add(at, shell.firstIndex - at, own);
+        const bool hidden = turn != 0 && (shell.surfaces & ~opaque) == 0;
+        const bool frontOutside = shell.outward == (turn > 0);
+        add(shell.firstIndex, shell.indexCount, hidden ? (frontOutside ? Cull::Back : Cull::Front) : own);
+        at = shell.firstIndex + shell.indexCount;
+    }
+    add(at, end - at, own);
+    return out;
+}
+
 // A framebuffer of `samples` samples (0: one) with colour and depth
 // renderbuffers, left bound.
 void makeMultisampled(int samples, int width, int height, unsigned& fbo, unsigned& color, unsigned& depth)
@@ -304,6 +370,9 @@ void SceneRenderer::drawItems(Node& root, const Camera& camera, glm::vec3 ambien
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const Program* current = nullptr;
     const Mesh* jointsOf[2] = {nullptr, nullptr};  // the mesh whose joints each program holds
+    const Mesh* turnOf = nullptr;                  // the mesh `turn` and `opaque` are for
+    int turn = 0;
+    std::uint64_t opaque = 0;
     std::vector<glm::vec4> rows;
     for (const DrawItem& item : items) {
         Mesh& mesh = *item.mesh;
@@ -377,16 +446,24 @@ void SceneRenderer::drawItems(Node& root, const Camera& camera, glm::vec3 ambien
             glDisable(GL_BLEND);
             glDepthMask(GL_TRUE);
         }
-        if (material.twoSided()) {
-            glDisable(GL_CULL_FACE);
-        } else {
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
-            glFrontFace(GL_CCW);
-        }
         geometry.bind();
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(surface.indexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<std::uintptr_t>(surface.firstIndex) * 4u));
+        if (turnOf != &mesh) {
+            turn = screenTurn(mesh, item.world);
+            opaque = opaqueSurfaces(mesh);
+            turnOf = &mesh;
+        }
+        const Cull own = material.twoSided() ? Cull::None : Cull::Back;
+        for (const Run& run : runs(geometry, surface, own, turn, opaque)) {
+            if (run.cull == Cull::None) {
+                glDisable(GL_CULL_FACE);
+            } else {
+                glEnable(GL_CULL_FACE);
+                glCullFace(run.cull == Cull::Back ? GL_BACK : GL_FRONT);
+                glFrontFace(GL_CCW);
+            }
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<std::uintptr_t>(run.first) * 4u));
+        }
     }
     // Leave the state the compositor expects.
     glBindVertexArray(0);

@@ -4,6 +4,7 @@
 
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -37,6 +38,46 @@ struct GlbFixture::Impl {
         a.count = count;
         model.accessors.push_back(a);
         return static_cast<int>(model.accessors.size() - 1);
+    }
+
+    tinygltf::Primitive addPrimitive(const std::vector<float>& positions, const std::vector<float>& uvs,
+                                     const std::vector<std::uint16_t>& indices, bool skinned, int material)
+    {
+        const std::size_t count = positions.size() / 3;
+        tinygltf::Primitive primitive;
+        primitive.mode = TINYGLTF_MODE_TRIANGLES;
+        primitive.attributes["POSITION"] = addAccessor(positions, TINYGLTF_TYPE_VEC3, TINYGLTF_COMPONENT_TYPE_FLOAT, count);
+        std::vector<double> low(3, 1e30);
+        std::vector<double> high(3, -1e30);
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            low[i % 3] = std::min(low[i % 3], static_cast<double>(positions[i]));
+            high[i % 3] = std::max(high[i % 3], static_cast<double>(positions[i]));
+        }
+        model.accessors.back().minValues = low;
+        model.accessors.back().maxValues = high;
+        primitive.attributes["TEXCOORD_0"] = addAccessor(uvs, TINYGLTF_TYPE_VEC2, TINYGLTF_COMPONENT_TYPE_FLOAT, count);
+        primitive.indices = addAccessor(indices, TINYGLTF_TYPE_SCALAR, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
+                                        indices.size());
+        if (skinned) {
+            const std::vector<std::uint8_t> joints(count * 4, 0);
+            std::vector<float> weights(count * 4, 0.0f);
+            for (std::size_t i = 0; i < count; ++i)
+                weights[i * 4] = 1.0f;
+            primitive.attributes["JOINTS_0"] =
+                addAccessor(joints, TINYGLTF_TYPE_VEC4, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, count);
+            primitive.attributes["WEIGHTS_0"] = addAccessor(weights, TINYGLTF_TYPE_VEC4, TINYGLTF_COMPONENT_TYPE_FLOAT, count);
+        }
+        primitive.material = material;
+        return primitive;
+    }
+
+    void attachMesh(int node, std::vector<tinygltf::Primitive> primitives)
+    {
+        tinygltf::Mesh mesh;
+        mesh.name = model.nodes[static_cast<std::size_t>(node)].name;
+        mesh.primitives = std::move(primitives);
+        model.meshes.push_back(mesh);
+        model.nodes[static_cast<std::size_t>(node)].mesh = static_cast<int>(model.meshes.size() - 1);
     }
 };
 
@@ -97,36 +138,51 @@ int GlbFixture::addColorMaterial(const std::string& name, glm::vec4 color)
 
 void GlbFixture::attachQuad(int node, const std::vector<int>& materials, float size, bool skinned)
 {
-    tinygltf::Mesh mesh;
-    mesh.name = impl_->model.nodes[static_cast<std::size_t>(node)].name;
     const float h = size / 2;
     const std::vector<float> positions = {-h, h, 0, -h, -h, 0, h, -h, 0, h, h, 0};
     const std::vector<float> uvs = {0, 0, 0, 1, 1, 1, 1, 0};
     // Counter-clockwise seen from +Z.
     const std::vector<std::uint16_t> indices = {0, 1, 2, 0, 2, 3};
-    for (int m : materials) {
-        tinygltf::Primitive primitive;
-        primitive.mode = TINYGLTF_MODE_TRIANGLES;
-        primitive.attributes["POSITION"] =
-            impl_->addAccessor(positions, TINYGLTF_TYPE_VEC3, TINYGLTF_COMPONENT_TYPE_FLOAT, 4);
-        impl_->model.accessors.back().minValues = {-h, -h, 0};
-        impl_->model.accessors.back().maxValues = {h, h, 0};
-        primitive.attributes["TEXCOORD_0"] =
-            impl_->addAccessor(uvs, TINYGLTF_TYPE_VEC2, TINYGLTF_COMPONENT_TYPE_FLOAT, 4);
-        primitive.indices = impl_->addAccessor(indices, TINYGLTF_TYPE_SCALAR, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, 6);
-        if (skinned) {
-            const std::vector<std::uint8_t> joints(16, 0);
-            const std::vector<float> weights = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-            primitive.attributes["JOINTS_0"] =
-                impl_->addAccessor(joints, TINYGLTF_TYPE_VEC4, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, 4);
-            primitive.attributes["WEIGHTS_0"] =
-                impl_->addAccessor(weights, TINYGLTF_TYPE_VEC4, TINYGLTF_COMPONENT_TYPE_FLOAT, 4);
+    std::vector<tinygltf::Primitive> primitives;
+    for (int m : materials)
+        primitives.push_back(impl_->addPrimitive(positions, uvs, indices, skinned, m));
+    impl_->attachMesh(node, std::move(primitives));
+}
+
+void GlbFixture::attachBox(int node, const std::vector<int>& materials, float size, BoxWinding winding, bool skinned)
+{
+    // Each face: its outward normal's axes u and v (u x v = normal).
+    const glm::vec3 axes[6][2] = {{{0, 1, 0}, {0, 0, 1}}, {{0, 0, 1}, {0, 1, 0}}, {{0, 0, 1}, {1, 0, 0}},
+                                  {{1, 0, 0}, {0, 0, 1}}, {{0, 1, 0}, {1, 0, 0}}, {{1, 0, 0}, {0, 1, 0}}};
+    const float h = size / 2;
+    std::vector<float> positions[2];
+    std::vector<float> uvs[2];
+    std::vector<std::uint16_t> indices[2];
+    for (int f = 0; f < 6; ++f) {
+        const int part = f == 5 && materials.size() > 1 ? 1 : 0;
+        const glm::vec3 u = axes[f][0];
+        const glm::vec3 v = axes[f][1];
+        const glm::vec3 centre = glm::cross(u, v) * h;
+        const auto base = static_cast<std::uint16_t>(positions[part].size() / 3);
+        const glm::vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const glm::vec2& c : corners) {
+            const glm::vec3 p = centre + u * (c.x * h) + v * (c.y * h);
+            positions[part].insert(positions[part].end(), {p.x, p.y, p.z});
+            uvs[part].insert(uvs[part].end(), {(c.x + 1) / 2, (1 - c.y) / 2});
         }
-        primitive.material = m;
-        mesh.primitives.push_back(primitive);
+        const std::uint16_t b = base;
+        if (winding == BoxWinding::Outward)
+            indices[part].insert(indices[part].end(), {b, std::uint16_t(b + 1), std::uint16_t(b + 2), b,
+                                                       std::uint16_t(b + 2), std::uint16_t(b + 3)});
+        else
+            indices[part].insert(indices[part].end(), {b, std::uint16_t(b + 2), std::uint16_t(b + 1), b,
+                                                       std::uint16_t(b + 3), std::uint16_t(b + 2)});
     }
-    impl_->model.meshes.push_back(mesh);
-    impl_->model.nodes[static_cast<std::size_t>(node)].mesh = static_cast<int>(impl_->model.meshes.size() - 1);
+    std::vector<tinygltf::Primitive> primitives;
+    for (std::size_t part = 0; part < materials.size() && part < 2; ++part)
+        primitives.push_back(
+            impl_->addPrimitive(positions[part], uvs[part], indices[part], skinned, materials[part]));
+    impl_->attachMesh(node, std::move(primitives));
 }
 
 void GlbFixture::attachSkin(int meshNode, const std::vector<int>& joints)

@@ -21,6 +21,12 @@ public:
     int addColorMaterial(const std::string& name, glm::vec4 color);
     // A unit quad in the XY plane facing +Z (towards a glTF viewer), one primitive per material.
     void attachQuad(int node, const std::vector<int>& materials, float size = 1.0f, bool skinned = false);
+    // A closed cube about the node's origin, each face with four vertices of its
+    // own (as a texture seam splits them). One material: every face; two: the
+    // face towards +Z takes the second.
+    enum class BoxWinding { Outward, Inward };
+    void attachBox(int node, const std::vector<int>& materials, float size = 1.0f,
+                   BoxWinding winding = BoxWinding::Outward, bool skinned = false);
     // Joints get identity inverse binds; every vertex follows joint 0.
     void attachSkin(int meshNode, const std::vector<int>& joints);
     // One translation key per frame at 30 frames a second.

@@ -5,6 +5,7 @@
 #include "runtime/scene3d/AlphaCutLayer.h"
 #include "runtime/scene3d/Camera.h"
 #include "runtime/scene3d/ColorLayer.h"
+#include "runtime/scene3d/Geometry.h"
 #include "runtime/scene3d/GlbReader.h"
 #include "runtime/scene3d/Material.h"
 #include "runtime/scene3d/Mesh.h"
@@ -15,6 +16,8 @@
 #include "runtime/scene3d/TextureLayer.h"
 
 #include <GLES3/gl3.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/euler_angles.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -246,5 +249,70 @@ TEST_F(SceneRender, ASkinnedMeshFollowsItsJointWithOrWithoutACutOut)
         expectNear(at(moved, 32, 32), {250, 216, 233}, 2, "old place");
         // +X is to the right on screen.
         expectNear(at(moved, 32 + 16, 32), {0, 255, 0}, 2, "new place");
+    }
+}
+
+TEST_F(SceneRender, AClosedShellLooksTheSameWithTheFacesItHidesLeftOut)
+{
+    using W = rt::test::GlbFixture::BoxWinding;
+    enum class Front { Opaque, Translucent, CutOut };
+    struct Case {
+        const char* name;
+        W winding;
+        bool mirrored;  // the node, or for a skinned box its joint, scaled by -1 along x
+        bool skinned;
+        Front front;    // the face towards the camera, changed after the model is read
+        Rgb centre;
+    };
+    const Rgb red{255, 0, 0};
+    const Rgb blue{0, 0, 255};
+    const Case cases[] = {
+        {"outward", W::Outward, false, false, Front::Opaque, red},
+        {"inside out", W::Inward, false, false, Front::Opaque, red},
+        {"mirrored", W::Outward, true, false, Front::Opaque, red},
+        {"skinned, mirrored by its joint", W::Outward, true, true, Front::Opaque, red},
+        {"front made translucent", W::Outward, false, false, Front::Translucent, {128, 0, 128}},
+        {"front made a cut-out", W::Outward, false, false, Front::CutOut, blue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& child : scene_->children())
+            scene_->removeChild(*child);
+        rt::test::GlbFixture f;
+        const int root = f.addNode("rig", -1);
+        const int joint = f.addNode("joint", root);
+        const int body = f.addNode("box", root);
+        f.attachBox(body, {f.addColorMaterial("sides", {0, 0, 1, 1}), f.addColorMaterial("front", {1, 0, 0, 1})},
+                    3.0f, c.winding, c.skinned);
+        if (c.skinned)
+            f.attachSkin(body, {joint});
+        auto model = GlbReader().parse(f.bytes(), "m");
+        ASSERT_TRUE(model);
+        auto& box = static_cast<Mesh&>(*model->find("box"));
+        ASSERT_FALSE(box.geometry()->shells.empty()) << "the box is a closed shell when read";
+        for (const auto& material : box.materials())
+            material->setTwoSided(true);
+        if (c.front == Front::Translucent)
+            box.setMaterial(1, colour(0xFF0000, 0.5f));
+        if (c.front == Front::CutOut) {
+            auto m = std::make_shared<Material>("cut");
+            m->addLayer(std::make_shared<TextureLayer>(halves(0xFF0000, 0xFF0000, true, 40)));
+            m->addLayer(std::make_shared<AlphaCutLayer>(0.5f));
+            m->setLit(false);
+            box.setMaterial(1, m);
+        }
+        const glm::mat4 mirror = glm::scale(glm::mat4(1.0f), glm::vec3(c.mirrored ? -1.0f : 1.0f, 1.0f, 1.0f));
+        Node& turned = c.skinned ? *model->find("joint") : box;
+        turned.setLocalMatrix(glm::eulerAngleXY(glm::radians(20.0f), glm::radians(25.0f)) * mirror);
+        scene_->addChild(model);
+
+        const Image culled = drawn();
+        expectNear(at(culled, 32, 32), c.centre, 3, "centre");
+        box.geometry()->shells.clear();
+        const Image whole = drawn();
+        int differing = 0;
+        for (std::size_t i = 0; i < whole.rgba.size(); ++i)
+            differing += std::abs(culled.rgba[i] - whole.rgba[i]) > 1 ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "against the box drawn with every face";
     }
 }
