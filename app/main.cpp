@@ -16,7 +16,11 @@ int main(int argc, char** argv)
             }));
         return [gtk, pump](const std::filesystem::path& dir,
                            std::function<void(std::optional<std::filesystem::path>)> chosen) {
-            gtk->choose(dir, std::move(chosen));
+            const std::uint64_t pick = gtk->choose(dir, std::move(chosen));
+            return [weak = std::weak_ptr<rt::DesktopChooser>(gtk), pick] {
+                if (auto g = weak.lock())
+                    g->dismiss(pick);
+            };
         };
     };
     return tovira::runApp(argc, argv, [] { return std::make_shared<tovira::ToviraMobile>(); }, chooser);

@@ -416,7 +416,12 @@ PhotoRequest DesktopPhotoSources::capture(Answer answer)
 PhotoRequest DesktopPhotoSources::browse(Answer answer)
 {
     PhotoSlots::Ticket ticket;
-    PhotoRequest request = impl_->slots.open(PhotoKind::Roll, std::move(answer), &ticket);
+    // A pick the app drops takes the chooser down at once: the user's later answer would be lost.
+    auto dismiss = std::make_shared<std::function<void()>>();
+    PhotoRequest request = impl_->slots.open(PhotoKind::Roll, std::move(answer), &ticket, [dismiss] {
+        if (auto d = std::exchange(*dismiss, {}))
+            d();
+    });
     if (!request.open())
         return request;
     switch (impl_->album.kind) {
@@ -433,7 +438,7 @@ PhotoRequest DesktopPhotoSources::browse(Answer answer)
             break;
         }
         const std::filesystem::path start = impl_->album.path.empty() ? picturesFolder() : impl_->album.path;
-        impl_->chooser(start, [slots = impl_->slots, ticket](std::optional<std::filesystem::path> file) {
+        *dismiss = impl_->chooser(start, [slots = impl_->slots, ticket](std::optional<std::filesystem::path> file) {
             slots.deliver(ticket, file ? PhotoAnswer::fromFile(*file) : PhotoAnswer::cancelled());
         });
         break;

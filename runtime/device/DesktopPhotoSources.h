@@ -21,16 +21,18 @@ namespace rt {
 // viewfinder a capture shows the camera's live frames (or the still) there and
 // answers with the frame the user takes; without one it answers at once. A capture
 // abandoned by the app takes the viewfinder down and lets the device go at once. The roll hands
-// over the picked file's bytes as stored; a file that cannot be read fails.
+// over the picked file's bytes as stored; a file that cannot be read fails. A pick the
+// app abandons takes the chooser down at once.
 // Threads: the loop thread only; V4L2 captures run on a worker of their own,
 // which the sources wait for when they go.
 class DesktopPhotoSources final : public PhotoSources {
 public:
     // Shows a chooser for PNG and JPEG pictures starting in the folder and
     // answers with the chosen file, or nothing when the user cancelled or no
-    // chooser can be shown. Supplied by the window host.
-    using Chooser = std::function<void(const std::filesystem::path& startDir,
-                                       std::function<void(std::optional<std::filesystem::path>)> chosen)>;
+    // chooser can be shown. What it returns takes the chooser down without an
+    // answer. Supplied by the window host.
+    using Chooser = std::function<std::function<void()>(
+        const std::filesystem::path& startDir, std::function<void(std::optional<std::filesystem::path>)> chosen)>;
 
     DesktopPhotoSources(Loop& loop, CameraSetting camera, AlbumSetting album, bool portraitScreen,
                         Chooser chooser = {}, std::shared_ptr<Viewfinder> viewfinder = {});

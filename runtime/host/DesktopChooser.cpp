@@ -12,6 +12,8 @@ struct DesktopChooser::Impl {
     bool tried = false;
     bool ready = false;
     GtkFileChooserNative* dialog = nullptr;
+    std::uint64_t pick = 0;  // the open dialog's
+    std::uint64_t picks = 0;
     Chosen chosen;
 
     bool start()
@@ -44,6 +46,7 @@ struct DesktopChooser::Impl {
             g_object_unref(dialog);
             dialog = nullptr;
         }
+        pick = 0;
         if (auto done = std::exchange(chosen, {}))
             done(std::move(file));
     }
@@ -51,23 +54,30 @@ struct DesktopChooser::Impl {
 
 DesktopChooser::DesktopChooser() : impl_(std::make_unique<Impl>()) {}
 
-DesktopChooser::~DesktopChooser()
+DesktopChooser::~DesktopChooser() { dismiss(impl_->pick); }
+
+void DesktopChooser::dismiss(std::uint64_t pick)
 {
-    if (impl_->dialog) {
-        gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(impl_->dialog));
-        g_object_unref(impl_->dialog);
+    if (pick == 0 || pick != impl_->pick)
+        return;
+    impl_->chosen = {};
+    impl_->pick = 0;
+    if (GtkFileChooserNative* dialog = std::exchange(impl_->dialog, nullptr)) {
+        gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog));
+        g_object_unref(dialog);
     }
 }
 
-void DesktopChooser::choose(const std::filesystem::path& startDir, Chosen chosen)
+std::uint64_t DesktopChooser::choose(const std::filesystem::path& startDir, Chosen chosen)
 {
     if (impl_->dialog || !impl_->start()) {
         if (!impl_->ready)
             Log::write("no file chooser");
         chosen(std::nullopt);
-        return;
+        return 0;
     }
     impl_->chosen = std::move(chosen);
+    impl_->pick = ++impl_->picks;
     impl_->dialog = gtk_file_chooser_native_new("Choose a photo", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open",
                                                 "_Cancel");
     GtkFileFilter* filter = gtk_file_filter_new();
@@ -83,6 +93,7 @@ void DesktopChooser::choose(const std::filesystem::path& startDir, Chosen chosen
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(impl_->dialog), FALSE);
     g_signal_connect(impl_->dialog, "response", G_CALLBACK(&Impl::onResponse), impl_.get());
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(impl_->dialog));
+    return impl_->pick;
 }
 
 bool DesktopChooser::isOpen() const { return impl_->dialog != nullptr; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,8 +23,11 @@ public:
     DesktopChooser(const DesktopChooser&) = delete;
     DesktopChooser& operator=(const DesktopChooser&) = delete;
 
-    // A second pick while one is open is answered with nothing chosen.
-    void choose(const std::filesystem::path& startDir, Chosen chosen);
+    // A second pick while one is open is answered with nothing chosen. The pick's
+    // number, 0 when it was answered at once.
+    std::uint64_t choose(const std::filesystem::path& startDir, Chosen chosen);
+    // Takes the pick's chooser down if it is still open; its answer is never given.
+    void dismiss(std::uint64_t pick);
     bool isOpen() const;
     // Runs GTK's pending events; call once a frame.
     void pump();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -295,6 +296,42 @@ TEST_F(PhotoSourcesTest, ACaptureTheAppDropsTakesItsViewfinderDownAtOnce)
         EXPECT_EQ(answers.size(), 1u) << destroyed;
         EXPECT_EQ(viewfinder->closed, 1) << destroyed;
     }
+}
+
+TEST_F(PhotoSourcesTest, APickTheAppDropsTakesTheChooserDownAtOnce)
+{
+    int dismissed = 0;
+    std::function<void(std::optional<std::filesystem::path>)> pending;
+    auto chooser = [&](const std::filesystem::path&, std::function<void(std::optional<std::filesystem::path>)> chosen) {
+        pending = std::move(chosen);
+        return std::function<void()>([&] { ++dismissed; });
+    };
+    rt::DesktopPhotoSources sources(loop, {rt::CameraSetting::Kind::Cancel, {}},
+                                    {rt::AlbumSetting::Kind::Chooser, "/tmp"}, false, chooser);
+    for (const bool destroyed : {false, true}) {
+        dismissed = 0;
+        {
+            rt::PhotoRequest request = sources.browse(record());
+            ASSERT_TRUE(pending) << destroyed;
+            if (!destroyed) {
+                request.cancel();
+                EXPECT_EQ(dismissed, 1) << "cancel() takes it down, not the handle's end";
+            }
+        }
+        EXPECT_EQ(dismissed, 1) << destroyed;
+        // Should the chooser answer all the same, nobody hears it.
+        std::exchange(pending, {})(std::nullopt);
+        advance(0);
+        EXPECT_TRUE(answers.empty()) << destroyed;
+    }
+
+    // An answered pick leaves nothing to take down.
+    rt::PhotoRequest answered = sources.browse(record());
+    std::exchange(pending, {})(std::nullopt);
+    answered.cancel();
+    EXPECT_EQ(dismissed, 1);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].outcome, Outcome::Cancelled);
 }
 
 TEST_F(PhotoSourcesTest, AStillThatCannotBeReadFailsWithoutAViewfinder)
