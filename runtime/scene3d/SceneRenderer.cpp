@@ -14,6 +14,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,16 +35,18 @@ uniform vec4 u_joints[192];
 uniform vec2 u_uvRepeat;
 uniform vec2 u_uvOffset;
 out vec2 v_uv;
-mat4 joint(float index) {
-    int i = int(index) * 3;
-    return transpose(mat4(u_joints[i], u_joints[i + 1], u_joints[i + 2], vec4(0.0, 0.0, 0.0, 1.0)));
+// Row r of the weighted sum of the four joints' matrices: the weights blend
+// rows as they would whole matrices, for a quarter of the arithmetic.
+vec4 skinRow(ivec4 j, int r) {
+    return a_weights.x * u_joints[j.x + r] + a_weights.y * u_joints[j.y + r] +
+           a_weights.z * u_joints[j.z + r] + a_weights.w * u_joints[j.w + r];
 }
 void main() {
     vec4 world;
     if (u_skinned) {
-        mat4 skin = a_weights.x * joint(a_joints.x) + a_weights.y * joint(a_joints.y) +
-                    a_weights.z * joint(a_joints.z) + a_weights.w * joint(a_joints.w);
-        world = skin * vec4(a_position, 1.0);
+        ivec4 j = ivec4(a_joints) * 3;
+        vec4 p = vec4(a_position, 1.0);
+        world = vec4(dot(skinRow(j, 0), p), dot(skinRow(j, 1), p), dot(skinRow(j, 2), p), 1.0);
     } else {
         world = u_model * vec4(a_position, 1.0);
     }
@@ -254,7 +257,8 @@ void SceneRenderer::releaseTargets()
     deleter_.release(GlObject::Renderbuffer, msaaColor_);
     deleter_.release(GlObject::Renderbuffer, depth_);
     deleter_.release(GlObject::Texture, resolveTexture_);
-    msaaFbo_ = resolveFbo_ = msaaColor_ = depth_ = resolveTexture_ = 0;
+    deleter_.release(GlObject::Buffer, packBuffer_);
+    msaaFbo_ = resolveFbo_ = msaaColor_ = depth_ = resolveTexture_ = packBuffer_ = 0;
     width_ = height_ = 0;
 }
 
@@ -279,6 +283,10 @@ void SceneRenderer::ensureTargets(int width, int height)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenBuffers(1, &packBuffer_);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer_);
+    glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(width) * height * 4, nullptr, GL_STREAM_READ);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glGenFramebuffers(1, &resolveFbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveTexture_, 0);
@@ -478,19 +486,37 @@ Image SceneRenderer::readFrame() const
 {
     if (resolveFbo_ == 0)
         return {};
-    Image image(width_, height_);
-    std::vector<std::uint8_t> rows(image.rgba.size());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     const std::size_t stride = static_cast<std::size_t>(width_) * 4;
-    for (int y = 0; y < height_; ++y) {
-        const std::uint8_t* src = rows.data() + static_cast<std::size_t>(height_ - 1 - y) * stride;
-        std::copy(src, src + stride, image.rgba.data() + static_cast<std::size_t>(y) * stride);
+    const auto bytes = static_cast<GLsizeiptr>(stride * static_cast<std::size_t>(height_));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFbo_);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const auto* rows = static_cast<const std::uint8_t*>(glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, bytes, GL_MAP_READ_BIT));
+    Image image;
+    if (rows != nullptr) {
+        image = Image(width_, height_);
+        // One pass from the mapped rows: bottom row first becomes top row
+        // first, alpha forced to opaque on the way.
+        std::uint32_t opaque = 0;
+        const std::uint8_t alpha[4] = {0, 0, 0, 255};
+        std::memcpy(&opaque, alpha, 4);
+        for (int y = 0; y < height_; ++y) {
+            const std::uint8_t* src = rows + static_cast<std::size_t>(height_ - 1 - y) * stride;
+            std::uint8_t* dst = image.rgba.data() + static_cast<std::size_t>(y) * stride;
+            for (std::size_t x = 0; x < stride; x += 4) {
+                std::uint32_t pixel;
+                std::memcpy(&pixel, src + x, 4);
+                pixel |= opaque;
+                std::memcpy(dst + x, &pixel, 4);
+            }
+        }
+        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    } else {
+        Log::write("scene3d: the frame cannot be read back");
     }
-    for (std::size_t i = 3; i < image.rgba.size(); i += 4)
-        image.rgba[i] = 255;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     return image;
 }
 

@@ -64,6 +64,7 @@ private:
     unsigned depth_ = 0;
     unsigned resolveFbo_ = 0;
     unsigned resolveTexture_ = 0;
+    unsigned packBuffer_ = 0;  // the read-back's pixels, copied once into the image
     unsigned whiteTexture_ = 0;
     unsigned warmFbo_ = 0;
     unsigned warmColor_ = 0;
