@@ -31,6 +31,15 @@ void App::configure(const Settings& s)
     KEY = s.motionKey;
 }
 
+void App::loadSymbols(const Settings& s)
+{
+    std::string error;
+    symbols = rt::SymbolLibrary::fromPackage(s.packageDir, &error);
+    if (!symbols)
+        trace("interface art not loaded: " + error);
+    rt::PhaseTrace::mark("symbol library");
+}
+
 void App::startServices(rt::Loop& l, const Settings& s)
 {
     configure(s);
@@ -38,11 +47,8 @@ void App::startServices(rt::Loop& l, const Settings& s)
     http = std::make_shared<rt::HttpClient>(l);
     files = std::make_shared<rt::FileIO>(l);
     paths = std::make_shared<const rt::Paths>(rt::Paths::forHome(s.home, s.packageDir));
-    std::string error;
-    symbols = rt::SymbolLibrary::fromPackage(s.packageDir, &error);
     if (!symbols)
-        trace("interface art not loaded: " + error);
-    rt::PhaseTrace::mark("symbol library");
+        loadSymbols(s);
     messenger = std::make_shared<rt::MessengerOutbox>(s.messengerOutbox.value_or(paths->storage() / "outbox"), s.messenger);
     deviceInfo = std::make_shared<rt::DeviceInfoFile>(paths->storage() / "device_id");
     analytics = std::make_shared<rt::AnalyticsLog>(paths->storage() / "analytics.jsonl");

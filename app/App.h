@@ -131,9 +131,12 @@ public:
 
     // Takes the settings: WEB_PATH from the asset base, KEY from the motion key.
     static void configure(const Settings& settings);
+    // The package's symbol library, read before the host starts so that its
+    // first pictures can decode while the GL context is made.
+    static void loadSymbols(const Settings& settings);
     // configure(), then makes the services on this loop: the HTTP client, the
     // file worker, the folders (home and package from the settings), the
-    // package's symbol library and the native extensions.
+    // package's symbol library (unless loaded already) and the native extensions.
     static void startServices(rt::Loop& loop, const Settings& settings);
     // Lets go of the services; call before the loop is destroyed.
     static void stopServices();

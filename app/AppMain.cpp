@@ -12,6 +12,7 @@
 #include "runtime/host/HeadlessHost.h"
 #include "runtime/host/ScriptDriver.h"
 #include "runtime/host/SdlHost.h"
+#include "runtime/symbols/SymbolLibrary.h"
 #include "runtime/core/PhaseTrace.h"
 
 #include <fstream>
@@ -158,7 +159,8 @@ int runHeadless(const Settings& settings, const RootMaker& makeRoot)
 
 }  // namespace
 
-int runApp(int argc, const char* const* argv, const RootMaker& makeRoot, const ChooserMaker& makeChooser)
+int runApp(int argc, const char* const* argv, const RootMaker& makeRoot, const ChooserMaker& makeChooser,
+           const FirstSymbols& firstSymbols)
 {
     rt::PhaseTrace::mark("main");
     auto parsed = Settings::parse(argc, argv);
@@ -172,6 +174,12 @@ int runApp(int argc, const char* const* argv, const RootMaker& makeRoot, const C
 
     rt::FontSetup::usePackage(settings.packageDir);
     rt::PhaseTrace::mark("fonts");
+    std::error_code ec;
+    if (std::filesystem::is_directory(settings.packageDir / "Public", ec)) {
+        App::loadSymbols(settings);
+        if (App::symbols)
+            App::symbols->preload(firstSymbols);
+    }
     return settings.headless ? runHeadless(settings, makeRoot) : runWindow(settings, makeRoot, makeChooser);
 }
 

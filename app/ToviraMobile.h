@@ -51,6 +51,8 @@ public:
 
     // The dress restored from a saved dress at the first sign-in, given the
     // sign-in's dress; unset when the saved dress names no sex "w" or "m".
+    // The start page's and the login screen's art: built before the record answers.
+    static std::vector<std::string> firstSymbols() { return {"StartPage", "StartTitle", "StartUrl", "PersonalBack"}; }
     static std::optional<RoleVO> restoredDress(const nlohmann::json& saved, const nlohmann::json& initDress);
 
     bool exitArmed() const { return exitAble; }

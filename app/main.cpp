@@ -23,5 +23,6 @@ int main(int argc, char** argv)
             };
         };
     };
-    return tovira::runApp(argc, argv, [] { return std::make_shared<tovira::ToviraMobile>(); }, chooser);
+    return tovira::runApp(argc, argv, [] { return std::make_shared<tovira::ToviraMobile>(); }, chooser,
+                          tovira::ToviraMobile::firstSymbols());
 }

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace rt {
@@ -92,12 +94,12 @@ struct SymbolLibrary::Data : std::enable_shared_from_this<SymbolLibrary::Data> {
     std::filesystem::path imageFolder;
     std::map<std::string, Symbol, std::less<>> symbols;
     mutable std::map<std::string, std::shared_ptr<BitmapData>> pictures;
+    // Preloaded pictures still being decoded; picture() waits for its own.
+    mutable std::map<std::string, std::future<std::shared_ptr<BitmapData>>> decoding;
 
-    std::shared_ptr<BitmapData> picture(const std::string& src) const
+    // Decoding touches no state of the library, so a preload can run it beside the loop.
+    static std::shared_ptr<BitmapData> decodePicture(const std::filesystem::path& folder, const std::string& src)
     {
-        if (auto it = pictures.find(src); it != pictures.end())
-            return it->second;
-        std::shared_ptr<BitmapData> bmp;
         // Manifest paths stay inside the library folder.
         const std::filesystem::path rel = std::filesystem::path(src).lexically_normal();
         if (rel.is_absolute() || (!rel.empty() && *rel.begin() == "..")) {
@@ -105,14 +107,43 @@ struct SymbolLibrary::Data : std::enable_shared_from_this<SymbolLibrary::Data> {
         } else if (auto bytes = readBytes(folder / rel)) {
             std::string why;
             if (auto img = decodeImage(*bytes, &why))
-                bmp = BitmapData::fromImage(*img);
-            else
-                Log::write("SymbolLibrary: cannot decode " + src + ": " + why);
+                return BitmapData::fromImage(*img);
+            Log::write("SymbolLibrary: cannot decode " + src + ": " + why);
         } else {
             Log::write("SymbolLibrary: missing picture " + src);
         }
+        return nullptr;
+    }
+
+    std::shared_ptr<BitmapData> picture(const std::string& src) const
+    {
+        if (auto it = pictures.find(src); it != pictures.end())
+            return it->second;
+        std::shared_ptr<BitmapData> bmp;
+        if (auto it = decoding.find(src); it != decoding.end()) {
+            bmp = it->second.get();
+            decoding.erase(it);
+        } else {
+            bmp = decodePicture(folder, src);
+        }
         pictures[src] = bmp;
         return bmp;
+    }
+
+    // The pictures of `name`'s frames and of the symbols nested in them, each once.
+    void picturesOf(const std::string& name, std::set<std::string>& seen, std::vector<std::string>& out) const
+    {
+        auto it = symbols.find(name);
+        if (it == symbols.end() || !seen.insert(name).second)
+            return;
+        for (const Frame& frame : it->second.frames)
+            for (const Layer& layer : frame.layers) {
+                const std::string kind = text(layer.spec, "kind");
+                if (kind == "bitmap")
+                    out.push_back(text(layer.spec, "src"));
+                else if (kind == "symbol")
+                    picturesOf(text(layer.spec, "symbol"), seen, out);
+            }
     }
 
     std::shared_ptr<DisplayObject> makeLayer(const json& spec, const Chain& chain) const
@@ -322,6 +353,19 @@ std::vector<std::string> SymbolLibrary::symbolNames() const
     for (const auto& [n, s] : data_->symbols)
         names.push_back(n);
     return names;
+}
+
+void SymbolLibrary::preload(std::span<const std::string> names) const
+{
+    std::set<std::string> seen;
+    std::vector<std::string> sources;
+    for (const std::string& name : names)
+        data_->picturesOf(name, seen, sources);
+    for (const std::string& src : sources)
+        if (!data_->pictures.count(src) && !data_->decoding.count(src))
+            data_->decoding.emplace(src, std::async(std::launch::async, [folder = data_->folder, src] {
+                                        return Data::decodePicture(folder, src);
+                                    }));
 }
 
 std::shared_ptr<MovieClip> SymbolLibrary::makeSymbol(std::string_view name) const { return data_->make(name, {}); }

@@ -21,7 +21,8 @@ namespace rt {
 // A named child on consecutive frames is one instance (see MovieClip).
 // Loading reads files at once (start-up); making symbols decodes each picture
 // file once and shares it between instances: callers must not draw into the
-// bitmaps of a symbol. Threads: the loop thread only.
+// bitmaps of a symbol. Threads: the loop thread only (preloads decode on
+// threads of their own).
 class SymbolLibrary {
 public:
     // Reads <folder>/symbols.json; pictures are looked up next to it. Null (with
@@ -42,6 +43,10 @@ public:
     // A new instance on its first frame (playing when the symbol says so), or null
     // with a log line when the library has no such symbol.
     std::shared_ptr<MovieClip> makeSymbol(std::string_view name) const;
+    // Starts decoding the pictures of these symbols (and of the symbols inside
+    // them), one thread each, so that making the symbols later finds them ready
+    // or waits only for the rest of their decode. Unknown names are skipped.
+    void preload(std::span<const std::string> names) const;
     // A new bitmap of a built-in picture (opaque for a JPEG), or null with a log line.
     std::shared_ptr<BitmapData> makeImage(std::string_view member) const;
 

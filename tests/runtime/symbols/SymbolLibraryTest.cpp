@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -208,6 +209,40 @@ TEST(SymbolLibrary, UnknownAndSelfNestingSymbolsGiveNothingWithALogLine)
     ASSERT_TRUE(other);
     EXPECT_EQ(other->getChildByName("back"), nullptr);
     EXPECT_NE(other->getChildByName("icon"), nullptr) << "what does not nest is still made";
+}
+
+TEST(SymbolLibrary, PreloadedSymbolsShowTheirOwnPicturesAndAMissingOneIsReportedOnce)
+{
+    FixturePackage pkg;
+    fs::remove(pkg.root / "res/symbols/Icon/f3.png");
+    auto lib = SymbolLibrary::fromPackage(pkg.root);
+    ASSERT_TRUE(lib);
+    LogCapture log;
+    // Nested symbols, a cycle of nesting and an unknown name in one list.
+    const std::vector<std::string> names = {"BtnPersonal", "Other", "NoSuchThing", "BtnPersonal"};
+    lib->preload(names);
+
+    auto btn = lib->makeSymbol("BtnPersonal");
+    ASSERT_TRUE(btn);
+    EXPECT_EQ(dynamic_cast<Bitmap*>(btn->childAt(0))->bitmapData()->getPixel(0, 0), 0xFF0000u);
+    btn->gotoAndStop(2);
+    EXPECT_EQ(dynamic_cast<Bitmap*>(btn->childAt(0))->bitmapData()->getPixel(0, 0), 0x0000FFu);
+    auto* icon = btn->child<MovieClip>("icon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->getBounds(icon).width, 20) << "the nested symbol's frame 2";
+    for (int made = 0; made < 2; ++made) {
+        auto again = lib->makeSymbol("Icon");
+        again->gotoAndStop(3);
+        EXPECT_EQ(again->numChildren(), 0) << "the missing picture gives no bitmap";
+    }
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("missing picture Icon/f3.png") != l.npos; }),
+              1)
+        << log.text();
+    auto other = lib->makeSymbol("Other");
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->getChildByName("icon"), nullptr);
 }
 
 TEST(SymbolLibrary, MakeImageReadsBuiltInPicturesByMemberName)
