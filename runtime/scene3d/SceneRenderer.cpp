@@ -55,17 +55,16 @@ void main() {
 }
 )";
 
-// Built twice: without CUT_OUT the shader never discards, which lets the
-// driver test depth before shading and skip hidden fragments.
+// Built for each kind of surface, so that the common one (a picture, unlit,
+// opaque) runs no branches: without CUT_OUT the shader never discards, which
+// lets the driver test depth before shading and skip hidden fragments.
 const char* kFragmentShader = R"(
 precision highp float;
 in vec2 v_uv;
 uniform sampler2D u_texture;
 uniform vec4 u_color;
 uniform float u_cutoff;
-uniform bool u_lit;
 uniform vec3 u_ambient;
-uniform bool u_blend;
 out vec4 o_color;
 void main() {
     vec4 c = u_color * texture(u_texture, v_uv);
@@ -73,9 +72,14 @@ void main() {
     if (c.a < u_cutoff)
         discard;
 #endif
-    if (u_lit)
-        c.rgb *= u_ambient;
-    o_color = vec4(c.rgb, u_blend ? c.a : 1.0);
+#ifdef LIT
+    c.rgb *= u_ambient;
+#endif
+#ifdef BLENDED
+    o_color = c;
+#else
+    o_color = vec4(c.rgb, 1.0);
+#endif
 }
 )";
 
@@ -208,46 +212,48 @@ SceneRenderer::~SceneRenderer()
     deleter_.release(GlObject::Texture, whiteTexture_);
 }
 
-bool SceneRenderer::ensureProgram()
+const SceneRenderer::Program* SceneRenderer::program(int variant)
 {
-    if (programs_[0].program)
-        return true;
-    if (programFailed_)
-        return false;
-    for (int cut = 0; cut < 2; ++cut) {
-        const std::string fragment =
-            std::string("#version 300 es\n") + (cut != 0 ? "#define CUT_OUT\n" : "") + kFragmentShader;
-        std::string log;
-        Program& p = programs_[cut];
-        p.program = ShaderProgram::tryCreate(kVertexShader, fragment, &log);
-        if (!p.program) {
-            programFailed_ = true;
-            for (auto& made : programs_)
-                made.program.reset();
-            Log::write("scene3d: the mesh shader does not build, nothing will be drawn: " + log);
-            return false;
-        }
-        p.viewProjection = p.program->uniformLocation("u_viewProjection");
-        p.ambient = p.program->uniformLocation("u_ambient");
-        p.texture = p.program->uniformLocation("u_texture");
-        p.model = p.program->uniformLocation("u_model");
-        p.skinned = p.program->uniformLocation("u_skinned");
-        p.joints = p.program->uniformLocation("u_joints");
-        p.repeat = p.program->uniformLocation("u_uvRepeat");
-        p.offset = p.program->uniformLocation("u_uvOffset");
-        p.color = p.program->uniformLocation("u_color");
-        p.cutoff = p.program->uniformLocation("u_cutoff");
-        p.lit = p.program->uniformLocation("u_lit");
-        p.blend = p.program->uniformLocation("u_blend");
+    Program& p = programs_[variant];
+    if (p.program)
+        return &p;
+    if (p.failed)
+        return nullptr;
+    std::string fragment = "#version 300 es\n";
+    if (variant & kCutOut)
+        fragment += "#define CUT_OUT\n";
+    if (variant & kLit)
+        fragment += "#define LIT\n";
+    if (variant & kBlended)
+        fragment += "#define BLENDED\n";
+    fragment += kFragmentShader;
+    std::string log;
+    p.program = ShaderProgram::tryCreate(kVertexShader, fragment, &log);
+    if (!p.program) {
+        p.failed = true;
+        Log::write("scene3d: a mesh shader does not build, its surfaces will not be drawn: " + log);
+        return nullptr;
     }
-    deleter_ = GlDeleter::current();
-    const std::uint8_t white[4] = {255, 255, 255, 255};
-    glGenTextures(1, &whiteTexture_);
-    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    return true;
+    p.viewProjection = p.program->uniformLocation("u_viewProjection");
+    p.ambient = p.program->uniformLocation("u_ambient");
+    p.texture = p.program->uniformLocation("u_texture");
+    p.model = p.program->uniformLocation("u_model");
+    p.skinned = p.program->uniformLocation("u_skinned");
+    p.joints = p.program->uniformLocation("u_joints");
+    p.repeat = p.program->uniformLocation("u_uvRepeat");
+    p.offset = p.program->uniformLocation("u_uvOffset");
+    p.color = p.program->uniformLocation("u_color");
+    p.cutoff = p.program->uniformLocation("u_cutoff");
+    if (whiteTexture_ == 0) {
+        deleter_ = GlDeleter::current();
+        const std::uint8_t white[4] = {255, 255, 255, 255};
+        glGenTextures(1, &whiteTexture_);
+        glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    return &p;
 }
 
 void SceneRenderer::releaseTargets()
@@ -355,8 +361,6 @@ void SceneRenderer::clear(glm::vec3 clearColor)
 
 void SceneRenderer::drawItems(Node& root, const Camera& camera, glm::vec3 ambient)
 {
-    if (!ensureProgram())
-        return;
     const glm::mat4 view = camera.view();
     const glm::mat4 viewProjection = camera.projection() * view;
     std::vector<DrawItem> items;
@@ -377,7 +381,7 @@ void SceneRenderer::drawItems(Node& root, const Camera& camera, glm::vec3 ambien
     // Straight alpha over an opaque target; the target's alpha stays 1.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const Program* current = nullptr;
-    const Mesh* jointsOf[2] = {nullptr, nullptr};  // the mesh whose joints each program holds
+    const Mesh* jointsOf[kVariants] = {};  // the mesh whose joints each program holds
     const Mesh* turnOf = nullptr;                  // the mesh `turn` and `opaque` are for
     int turn = 0;
     std::uint64_t opaque = 0;
@@ -390,8 +394,12 @@ void SceneRenderer::drawItems(Node& root, const Camera& camera, glm::vec3 ambien
         if (static_cast<std::size_t>(surface.firstIndex) + surface.indexCount > geometry.indices.size())
             continue;
 
-        const int variant = material.alphaCutThreshold() > 0.0f ? 1 : 0;
-        const Program& p = programs_[variant];
+        const int variant = (material.alphaCutThreshold() > 0.0f ? kCutOut : 0) | (material.lit() ? kLit : 0) |
+                            (item.blended ? kBlended : 0);
+        const Program* made = program(variant);
+        if (made == nullptr)
+            continue;
+        const Program& p = *made;
         if (current != &p) {
             p.program->use();
             glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
@@ -444,8 +452,6 @@ void SceneRenderer::drawItems(Node& root, const Camera& camera, glm::vec3 ambien
         glUniform2fv(p.offset, 1, glm::value_ptr(offset));
         glUniform4fv(p.color, 1, glm::value_ptr(color));
         glUniform1f(p.cutoff, material.alphaCutThreshold());
-        glUniform1i(p.lit, material.lit() ? 1 : 0);
-        glUniform1i(p.blend, item.blended ? 1 : 0);
 
         if (item.blended) {
             glEnable(GL_BLEND);

@@ -41,7 +41,6 @@ public:
     Image readFrame() const;
 
 private:
-    bool ensureProgram();
     void clear(glm::vec3 clearColor);
     void drawItems(Node& root, const Camera& camera, glm::vec3 ambient);
     void ensureTargets(int width, int height);
@@ -51,14 +50,17 @@ private:
     int samples_ = 0;
     int width_ = 0;
     int height_ = 0;
-    // One program per fragment variant, with its uniform locations.
+    // One program per kind of surface, made when first needed, with its uniform locations.
+    static constexpr int kCutOut = 1, kLit = 2, kBlended = 4, kVariants = 8;
     struct Program {
         std::unique_ptr<ShaderProgram> program;
+        bool failed = false;
         int viewProjection = -1, ambient = -1, texture = -1, model = -1, skinned = -1, joints = -1;
-        int repeat = -1, offset = -1, color = -1, cutoff = -1, lit = -1, blend = -1;
+        int repeat = -1, offset = -1, color = -1, cutoff = -1;
     };
-    Program programs_[2];  // [0] never discards, [1] cuts out by alpha
-    bool programFailed_ = false;
+    // The program of a variant (kCutOut | kLit | kBlended); null when it does not build.
+    const Program* program(int variant);
+    Program programs_[kVariants];
     unsigned msaaFbo_ = 0;
     unsigned msaaColor_ = 0;
     unsigned depth_ = 0;

@@ -176,6 +176,35 @@ TEST_F(SceneRender, PicturesWithAlphaBlendUnlessACutOutDiscardsThem)
     }
 }
 
+TEST_F(SceneRender, LitSurfacesTakeTheAmbientLightWhetherOpaqueBlendedOrCutOut)
+{
+    struct Case {
+        const char* name;
+        bool lit;
+        std::uint8_t alpha;
+        bool cut;
+        Rgb want;
+    };
+    // White under the ambient 0.4 is 102; translucent white lies over the clear colour.
+    const Case cases[] = {
+        {"unlit", false, 255, false, {255, 255, 255}},
+        {"lit", true, 255, false, {102, 102, 102}},
+        {"lit, translucent", true, 128, false, {176, 159, 168}},
+        {"lit, cut out", true, 204, true, {132, 125, 129}},
+    };
+    auto plane = makePlane("p", 5, 5, 1, nullptr);
+    scene_->addChild(plane);
+    for (const Case& c : cases) {
+        auto m = std::make_shared<Material>("m");
+        m->addLayer(std::make_shared<TextureLayer>(halves(0xFFFFFF, 0xFFFFFF, true, c.alpha)));
+        if (c.cut)
+            m->addLayer(std::make_shared<AlphaCutLayer>(0.5f));
+        m->setLit(c.lit);
+        plane->setMaterial(0, m);
+        expectNear(at(drawn(), 32, 32), c.want, 4, c.name);
+    }
+}
+
 TEST_F(SceneRender, AHigherLayerIsDrawnLaterAndHiddenNodesHideTheirSubtree)
 {
     auto nearPlane = makePlane("near", 4, 4, 1, colour(0x0000FF, 0.5f));
