@@ -396,9 +396,8 @@ void ToviraMobile::loginSuccess()
     scene->setViewport({0, 0, App::SCENE_WIDTH, static_cast<int>(App::SCENE_HEIGHT * 0.75)});
     scene->registerReader(std::make_shared<rt::GlbReader>());
     scene->setCamera(std::make_shared<rt::Camera>("cam", 30.0f, 0.01f, 10000.0f));
+    // On screen once the avatar load hands it its parts.
     App::scene = scene;
-    if (App::showScene3D)
-        App::showScene3D(scene);
     App::mc_tex = Textures::fromPackage();
     rt::PhaseTrace::mark("built-in pictures");
     renderToGif = std::make_shared<RenderToGif>();

@@ -326,9 +326,15 @@ void AvatarLoad::assemble()
         Scene3DUtil::makeBackgroundPlane(*App::scene);
     rt::PhaseTrace::mark("textures and motion");
     // The parts go to the GPU during the wait, not in the first frame they show in.
-    if (App::scene)
+    // The 3D view goes on screen with them: until now it would paint only its clear
+    // colour, the stage's own, and its first drawing (the multisampled targets and
+    // their first resolve) would hold the loop before the wait instead of in it.
+    if (App::scene) {
         for (const auto& [key, part] : App::bodys)
             App::scene->prepare(part);
+        if (App::showScene3D)
+            App::showScene3D(App::scene);
+    }
 
     std::weak_ptr<bool> alive = alive_;
     if (!App::loop) {
