@@ -51,8 +51,12 @@ public:
 
     // The dress restored from a saved dress at the first sign-in, given the
     // sign-in's dress; unset when the saved dress names no sex "w" or "m".
-    // The start page's and the login screen's art: built before the record answers.
-    static std::vector<std::string> firstSymbols() { return {"StartPage", "StartTitle", "StartUrl", "PersonalBack"}; }
+    // The biggest art of the screens built before the avatar loads: the start page,
+    // the login screen and the main screen's shop panel and progress clip.
+    static std::vector<std::string> firstSymbols()
+    {
+        return {"StartPage", "StartTitle", "StartUrl", "PersonalBack", "LoginPanel", "UIShopPanel", "LoadingMc"};
+    }
     static std::optional<RoleVO> restoredDress(const nlohmann::json& saved, const nlohmann::json& initDress);
 
     bool exitArmed() const { return exitAble; }
