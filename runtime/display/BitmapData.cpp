@@ -50,7 +50,12 @@ BitmapData::BitmapData(int width, int height, bool transparent, std::uint32_t fi
     if (width < 0 || height < 0)
         Log::write("BitmapData: negative size " + std::to_string(width) + "x" + std::to_string(height) + " made empty");
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
-    fillRect(rect(), fillArgb);
+    // A new image surface is all zeros already: a clear fill would only touch every
+    // page once more (a decoded picture overwrites them all anyway).
+    if (pixel::premultiply(transparent_ ? fillArgb : (fillArgb | 0xFF000000u)) != 0)
+        fillRect(rect(), fillArgb);
+    else
+        touched();
 }
 
 BitmapData::~BitmapData() { cairo_surface_destroy(surface_); }
