@@ -180,7 +180,11 @@ int runApp(int argc, const char* const* argv, const RootMaker& makeRoot, const C
         if (App::symbols)
             App::symbols->preload(firstSymbols);
     }
-    return settings.headless ? runHeadless(settings, makeRoot) : runWindow(settings, makeRoot, makeChooser);
+    const int code = settings.headless ? runHeadless(settings, makeRoot) : runWindow(settings, makeRoot, makeChooser);
+    // A run that ended before its host started still holds the library: its
+    // preloads finish here, not among the static destructors.
+    App::symbols.reset();
+    return code;
 }
 
 }  // namespace tovira
