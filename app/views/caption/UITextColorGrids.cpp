@@ -9,14 +9,11 @@
 
 namespace tovira {
 
-UITextColorGrids::UITextColorGrids() : backdrop_(Theme::symbol("PersonalBack")), grid_(std::make_shared<rt::Sprite>())
+UITextColorGrids::UITextColorGrids() : backdrop_(Theme::backdrop("PersonalBack", "PersonalBack")), grid_(std::make_shared<rt::Sprite>())
 {
     setName("UITextColorGrids");
     const double gw = GameView::game_width;
     const double gh = GameView::game_height;
-    backdrop_->setName("PersonalBack");
-    backdrop_->setX(gw / 2);
-    backdrop_->setY(gh / 2);
     backdrop_->setMouseChildren(false);
     addChild(backdrop_);
     listening_.emplace_back(backdrop_->on("click", [this](rt::Event&) { close(); }));

@@ -14,16 +14,13 @@
 namespace tovira {
 
 UITextEnterPanel::UITextEnterPanel(const std::string& text)
-    : backdrop_(Theme::symbol("PersonalBack")), art_(Theme::symbol("TxtEnterPanel"))
+    : backdrop_(Theme::backdrop("PersonalBack", "PersonalBack")), art_(Theme::symbol("TxtEnterPanel"))
 {
     setName("UITextEnterPanel");
     const double gw = GameView::game_width;
     const double gh = GameView::game_height;
-    backdrop_->setName("PersonalBack");
     backdrop_->setAlpha(0);
     backdrop_->setMouseChildren(false);
-    backdrop_->setX(gw / 2);
-    backdrop_->setY(gh / 2);
     addChild(backdrop_);
 
     const int frame = Theme::frame();

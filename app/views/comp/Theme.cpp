@@ -1,6 +1,7 @@
 #include "app/views/comp/Theme.h"
 
 #include "app/App.h"
+#include "app/ambrook/display/GameView.h"
 
 #include "runtime/display/MovieClip.h"
 #include "runtime/symbols/SymbolLibrary.h"
@@ -27,6 +28,15 @@ std::shared_ptr<rt::MovieClip> Theme::symbol(std::string_view name)
     if (!App::symbols->hasSymbol(name))
         throw std::runtime_error("Theme::symbol(): the library has no symbol \"" + std::string(name) + "\"");
     return App::symbols->makeSymbol(name);
+}
+
+std::shared_ptr<rt::MovieClip> Theme::backdrop(std::string_view name, std::string_view instanceName)
+{
+    auto art = symbol(name);
+    art->setName(std::string(instanceName));
+    art->setX(GameView::game_width / 2);
+    art->setY(GameView::game_height / 2);
+    return art;
 }
 
 std::shared_ptr<rt::MovieClip> Theme::startSpinner(rt::DisplayObjectContainer& parent, double x, double y)

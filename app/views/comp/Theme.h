@@ -28,6 +28,9 @@ public:
     // without their art, so a missing library or symbol throws
     // std::runtime_error naming it.
     static std::shared_ptr<rt::MovieClip> symbol(std::string_view name);
+    // A new instance of a full-screen backdrop symbol (drawn around its own
+    // centre), named `instanceName` and centred on the game area.
+    static std::shared_ptr<rt::MovieClip> backdrop(std::string_view name, std::string_view instanceName);
 
     // The small loading spinner of cells and pop-ups, playing at (x, y) of
     // `parent`, where it lets taps through.

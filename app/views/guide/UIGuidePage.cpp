@@ -71,12 +71,8 @@ UIGuidePage::UIGuidePage()
 {
     setName("UIGuidePage");
     const double gw = GameView::game_width;
-    const double gh = GameView::game_height;
 
-    backdrop_ = Theme::symbol("PersonalBack");
-    backdrop_->setName("backdrop");
-    backdrop_->setX(gw / 2);
-    backdrop_->setY(gh / 2);
+    backdrop_ = Theme::backdrop("PersonalBack", "backdrop");
     addChild(backdrop_);
     backdropTap_ = backdrop_->on("click", [this](rt::Event&) {
         if (page_ >= 2)

@@ -34,10 +34,7 @@ UILoginMain::UILoginMain()
     setName("UILoginMain");
     const double gw = GameView::game_width;
     const double gh = GameView::game_height;
-    backdrop_ = Theme::symbol("PersonalBack");
-    backdrop_->setName("backdrop");
-    backdrop_->setX(gw / 2);
-    backdrop_->setY(gh / 2);
+    backdrop_ = Theme::backdrop("PersonalBack", "backdrop");
     addChild(backdrop_);
 
     panel_ = std::make_shared<UILoginPanel>();

@@ -1,7 +1,6 @@
 #include "app/views/photo/UIPhoto.h"
 
 #include "app/App.h"
-#include "app/ambrook/display/GameView.h"
 #include "app/views/UIMain.h"
 #include "app/views/comp/Theme.h"
 #include "app/views/comp/UIOptionBtn.h"
@@ -17,12 +16,8 @@ namespace tovira {
 UIPhoto::UIPhoto()
 {
     setName("UIPhoto");
-    const double w = GameView::game_width, h = GameView::game_height;
-    back = Theme::symbol("PersonalBack");
-    back->setName("back");
+    back = Theme::backdrop("PersonalBack", "back");
     back->gotoAndStop(Theme::frame());
-    back->setX(w / 2);
-    back->setY(h / 2);
     back->setMouseEnabled(false);
     back->setMouseChildren(false);
     addChild(back);
