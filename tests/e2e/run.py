@@ -88,7 +88,8 @@ def run_scenario(build, name):
             def command(script, args, screen=getattr(scenario, "SCREEN", SCREEN)):
                 return [os.path.join(build, "app", "tovira"), "--headless", "--script", os.path.join(HERE, script + ".tvs"),
                         "--out", artefacts, "--home", home, "--screen", screen,
-                        "--package", os.path.join(build, "package"),
+                        # A scenario's setup may name a package of its own.
+                        "--package", getattr(scenario, "PACKAGE", os.path.join(build, "package")),
                         "--site-root", server.site_root, "--asset-base", server.asset_base,
                         # Virtual time decides every outcome; this only stops a hung run,
                         # with room for a loaded machine.

@@ -1,7 +1,9 @@
 #include "app/main/status/EnterPhotoHandle.h"
 
 #include "app/App.h"
+#include "app/ambrook/ui/Toast.h"
 #include "app/loaders/ModelLoader.h"
+#include "app/main/load/AvatarLoad.h"
 #include "app/loaders/QueueLoader.h"
 #include "app/photo/PhotoScene.h"
 #include "app/utils/AvatarUtils.h"
@@ -12,6 +14,7 @@
 #include "app/vo/RoleVO.h"
 
 #include "runtime/core/ProgressEvent.h"
+#include "runtime/display/IOErrorEvent.h"
 #include "runtime/scene3d/Mesh.h"
 #include "runtime/scene3d/Node.h"
 #include "runtime/scene3d/Scene.h"
@@ -32,6 +35,7 @@ void EnterPhotoHandle::show()
 {
     if (photoScene_ || download_)
         return;
+    const bool synchronised = App::motionSynchroEnabled;
     App::motionSynchroEnabled = false;
     const std::string s = App::sex.value_or("w");
     const std::string pose = s + "mocy_a999";
@@ -56,9 +60,17 @@ void EnterPhotoHandle::show()
         MainView::removeProgressBar();
         enter();
     }));
-    // A pose that neither the package nor the server gives: the entry waits under the overlay.
-    downloading_.emplace_back(download_->on(QueueLoader::IO_ERROR, [](rt::Event&) {
-        App::trace("EnterPhotoHandle: the photo pose cannot be loaded");
+    // A pose that neither the package nor the server gives: the user stays on the main screen, told so,
+    // rather than under an overlay that would never go; a later tap tries again.
+    downloading_.emplace_back(download_->on<rt::IOErrorEvent>(QueueLoader::IO_ERROR, [this, synchronised](rt::IOErrorEvent& e) {
+        App::trace("EnterPhotoHandle: the photo pose cannot be loaded: " + e.text());
+        auto queue = download_;
+        downloading_.clear();
+        queue->clear();
+        download_.reset();
+        App::motionSynchroEnabled = synchronised;
+        MainView::removeProgressBar();
+        Toast::show(AvatarLoad::kFailedText, AvatarLoad::kFailedToastMs);
     }));
     download_->load();
 }

@@ -20,8 +20,8 @@ class QueueLoader;
 // back through backFomPhotoScene(): main screen, idle motion, synchronisation
 // and the top three quarters of the screen again, the photo tab reopened and,
 // while the guide is pending, guide page 3. A pose that cannot be fetched
-// leaves the overlay up and the entry waiting. "Show" while a flow runs or the
-// pose is fetched is ignored.
+// takes the overlay down with the dressing's failure toast and leaves the main
+// screen as it was. "Show" while a flow runs or the pose is fetched is ignored.
 //
 // Made once by the main scene after the first avatar load. Loop thread only.
 class EnterPhotoHandle {
