@@ -14,11 +14,26 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace rt {
+
+struct SceneRenderer::DrawItem {
+    Mesh* mesh;
+    std::size_t surface;
+    glm::mat4 world;
+    int layer;
+    bool blended;
+    float depth;
+    std::size_t order;
+    // The material's look: its colour layers multiplied, its first texture layer (or null).
+    glm::vec4 color{1.0f};
+    const TextureLayer* texture = nullptr;
+    int variant = 0;
+};
 
 namespace {
 
@@ -82,38 +97,6 @@ void main() {
 #endif
 }
 )";
-
-struct DrawItem {
-    Mesh* mesh;
-    std::size_t surface;
-    glm::mat4 world;
-    int layer;
-    bool blended;
-    float depth;
-    std::size_t order;
-};
-
-void collect(Node& node, const glm::mat4& parentWorld, const glm::mat4& view, std::vector<DrawItem>& out)
-{
-    if (!node.visible())
-        return;
-    const glm::mat4 world = parentWorld * node.localMatrix();
-    if (node.isMesh()) {
-        auto& mesh = static_cast<Mesh&>(node);
-        const float depth = (view * world[3]).z;
-        for (std::size_t i = 0; i < mesh.surfaces().size(); ++i) {
-            const auto& surface = mesh.surfaces()[i];
-            if (!surface.material || surface.indexCount == 0)
-                continue;
-            out.push_back(DrawItem{&mesh, i, world, node.layer(), surface.material->blends(), depth, out.size()});
-        }
-    }
-    // Copy: a child list never changes during a drawing, but stay safe against it.
-    const auto children = node.children();
-    for (const auto& child : children)
-        collect(*child, world, view, out);
-}
-
 
 enum class Cull { None, Back, Front };
 
@@ -200,6 +183,46 @@ void makeMultisampled(int samples, int width, int height, unsigned& fbo, unsigne
 }  // namespace
 
 SceneRenderer::SceneRenderer(int requestedSamples) : requested_(requestedSamples) {}
+
+void SceneRenderer::collect(Node& node, const glm::mat4& parentWorld, const glm::mat4& view, std::vector<DrawItem>& out)
+{
+    if (!node.visible())
+        return;
+    const glm::mat4 world = parentWorld * node.localMatrix();
+    if (node.isMesh()) {
+        auto& mesh = static_cast<Mesh&>(node);
+        const float depth = (view * world[3]).z;
+        for (std::size_t i = 0; i < mesh.surfaces().size(); ++i) {
+            const auto& surface = mesh.surfaces()[i];
+            if (!surface.material || surface.indexCount == 0)
+                continue;
+            const Material& material = *surface.material;
+            DrawItem item{&mesh, i, world, node.layer(), material.blends(), depth, out.size()};
+            for (const auto& layer : material.layers()) {
+                if (layer->kind() == MaterialLayer::Kind::Color) {
+                    const auto* c = static_cast<const ColorLayer*>(layer.get());
+                    item.color *= glm::vec4(static_cast<float>((c->rgb() >> 16) & 0xFF) / 255.0f,
+                                            static_cast<float>((c->rgb() >> 8) & 0xFF) / 255.0f,
+                                            static_cast<float>(c->rgb() & 0xFF) / 255.0f, c->alpha());
+                } else if (layer->kind() == MaterialLayer::Kind::Texture && item.texture == nullptr) {
+                    item.texture = static_cast<const TextureLayer*>(layer.get());
+                }
+            }
+            // A blended surface whose every pixel is fully clear leaves the
+            // target as it was (it writes no depth): an empty accessory slot.
+            const Texture* picture = item.texture != nullptr ? item.texture->texture().get() : nullptr;
+            if (item.blended && (item.color.a <= 0.0f || (picture != nullptr && picture->clear())))
+                continue;
+            item.variant = (material.alphaCutThreshold() > 0.0f ? kCutOut : 0) | (material.lit() ? kLit : 0) |
+                           (item.blended ? kBlended : 0);
+            out.push_back(item);
+        }
+    }
+    // Copy: a child list never changes during a drawing, but stay safe against it.
+    const auto children = node.children();
+    for (const auto& child : children)
+        collect(*child, world, view, out);
+}
 
 SceneRenderer::~SceneRenderer()
 {
@@ -315,10 +338,12 @@ void SceneRenderer::draw(Node& root, const Camera& camera, RectI viewport, glm::
     const int width = std::max(1, viewport.width);
     const int height = std::max(1, viewport.height);
     ensureTargets(width, height);
+    gather(root, camera);
+    upload();
     glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_ != 0 ? msaaFbo_ : resolveFbo_);
     glViewport(0, 0, width, height);
     clear(clearColor);
-    drawItems(root, camera, ambient);
+    drawItems(camera, ambient);
     if (msaaFbo_ != 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
@@ -341,10 +366,12 @@ void SceneRenderer::prepare(Node& root, const Camera& camera, glm::vec3 ambient)
         deleter_ = GlDeleter::current();
         makeMultisampled(samples, kSide, kSide, warmFbo_, warmColor_, warmDepth_);
     }
+    gather(root, camera);
+    upload();
     glBindFramebuffer(GL_FRAMEBUFFER, warmFbo_);
     glViewport(0, 0, kSide, kSide);
     clear(glm::vec3(0.0f));
-    drawItems(root, camera, ambient);
+    drawItems(camera, ambient);
     glFinish();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -359,13 +386,11 @@ void SceneRenderer::clear(glm::vec3 clearColor)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void SceneRenderer::drawItems(Node& root, const Camera& camera, glm::vec3 ambient)
+void SceneRenderer::gather(Node& root, const Camera& camera)
 {
-    const glm::mat4 view = camera.view();
-    const glm::mat4 viewProjection = camera.projection() * view;
-    std::vector<DrawItem> items;
-    collect(root, glm::mat4(1.0f), view, items);
-    std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+    items_.clear();
+    collect(root, glm::mat4(1.0f), camera.view(), items_);
+    std::stable_sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.layer != b.layer)
             return a.layer < b.layer;
         if (a.blended != b.blended)
@@ -374,7 +399,22 @@ void SceneRenderer::drawItems(Node& root, const Camera& camera, glm::vec3 ambien
             return a.depth > b.depth;  // far first
         return a.order < b.order;
     });
+}
 
+void SceneRenderer::upload()
+{
+    for (const DrawItem& item : items_) {
+        program(item.variant);
+        if (item.texture != nullptr && item.texture->texture())
+            item.texture->texture()->glName();
+        item.mesh->geometry()->bind();
+    }
+    glBindVertexArray(0);
+}
+
+void SceneRenderer::drawItems(const Camera& camera, glm::vec3 ambient)
+{
+    const glm::mat4 viewProjection = camera.projection() * camera.view();
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -385,8 +425,8 @@ void SceneRenderer::drawItems(Node& root, const Camera& camera, glm::vec3 ambien
     const Mesh* turnOf = nullptr;                  // the mesh `turn` and `opaque` are for
     int turn = 0;
     std::uint64_t opaque = 0;
-    std::vector<glm::vec4> rows;
-    for (const DrawItem& item : items) {
+    std::array<glm::vec4, 192> rows;
+    for (const DrawItem& item : items_) {
         Mesh& mesh = *item.mesh;
         Geometry& geometry = *mesh.geometry();
         const Mesh::Surface& surface = mesh.surfaces()[item.surface];
@@ -394,8 +434,7 @@ void SceneRenderer::drawItems(Node& root, const Camera& camera, glm::vec3 ambien
         if (static_cast<std::size_t>(surface.firstIndex) + surface.indexCount > geometry.indices.size())
             continue;
 
-        const int variant = (material.alphaCutThreshold() > 0.0f ? kCutOut : 0) | (material.lit() ? kLit : 0) |
-                            (item.blended ? kBlended : 0);
+        const int variant = item.variant;
         const Program* made = program(variant);
         if (made == nullptr)
             continue;
@@ -411,7 +450,7 @@ void SceneRenderer::drawItems(Node& root, const Camera& camera, glm::vec3 ambien
         glUniform1i(p.skinned, skinned ? 1 : 0);
         if (skinned && jointsOf[variant] != &mesh) {
             const auto matrices = static_cast<const SkinnedMesh&>(mesh).jointMatrices();
-            rows.assign(192, glm::vec4(0.0f));
+            rows.fill(glm::vec4(0.0f));
             for (std::size_t j = 0; j < matrices.size() && j < 64; ++j)
                 for (int r = 0; r < 3; ++r)
                     rows[j * 3 + static_cast<std::size_t>(r)] =
@@ -421,25 +460,13 @@ void SceneRenderer::drawItems(Node& root, const Camera& camera, glm::vec3 ambien
         }
         glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(item.world));
 
-        glm::vec4 color(1.0f);
-        const TextureLayer* textureLayer = nullptr;
-        for (const auto& layer : material.layers()) {
-            if (layer->kind() == MaterialLayer::Kind::Color) {
-                const auto* c = static_cast<const ColorLayer*>(layer.get());
-                color *= glm::vec4(static_cast<float>((c->rgb() >> 16) & 0xFF) / 255.0f,
-                                   static_cast<float>((c->rgb() >> 8) & 0xFF) / 255.0f,
-                                   static_cast<float>(c->rgb() & 0xFF) / 255.0f, c->alpha());
-            } else if (layer->kind() == MaterialLayer::Kind::Texture && textureLayer == nullptr) {
-                textureLayer = static_cast<const TextureLayer*>(layer.get());
-            }
-        }
         unsigned textureName = 0;
         glm::vec2 repeat(1.0f);
         glm::vec2 offset(0.0f);
-        if (textureLayer != nullptr && textureLayer->texture()) {
-            textureName = textureLayer->texture()->glName();
-            repeat = textureLayer->repeat();
-            offset = textureLayer->offset();
+        if (item.texture != nullptr && item.texture->texture()) {
+            textureName = item.texture->texture()->glName();
+            repeat = item.texture->repeat();
+            offset = item.texture->offset();
         }
         glBindTexture(GL_TEXTURE_2D, textureName != 0 ? textureName : whiteTexture_);
         if (textureName != 0) {
@@ -450,7 +477,7 @@ void SceneRenderer::drawItems(Node& root, const Camera& camera, glm::vec3 ambien
         }
         glUniform2fv(p.repeat, 1, glm::value_ptr(repeat));
         glUniform2fv(p.offset, 1, glm::value_ptr(offset));
-        glUniform4fv(p.color, 1, glm::value_ptr(color));
+        glUniform4fv(p.color, 1, glm::value_ptr(item.color));
         glUniform1f(p.cutoff, material.alphaCutThreshold());
 
         if (item.blended) {

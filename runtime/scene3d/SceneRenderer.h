@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 
 #include <memory>
+#include <vector>
 
 namespace rt {
 
@@ -41,8 +42,17 @@ public:
     Image readFrame() const;
 
 private:
+    struct DrawItem;
+    static void collect(Node& node, const glm::mat4& parentWorld, const glm::mat4& view, std::vector<DrawItem>& out);
+    // Makes `items_` the visible surfaces under `root` in drawing order.
+    void gather(Node& root, const Camera& camera);
+    // Makes the programs, buffers and GL textures of `items_` before the frame's
+    // target is bound. A texture made between two drawings of a frame was seen
+    // to make llvmpipe flush and wait at the drawings that sampled it, frame
+    // after frame.
+    void upload();
     void clear(glm::vec3 clearColor);
-    void drawItems(Node& root, const Camera& camera, glm::vec3 ambient);
+    void drawItems(const Camera& camera, glm::vec3 ambient);
     void ensureTargets(int width, int height);
     void releaseTargets();
 
@@ -71,6 +81,7 @@ private:
     unsigned warmFbo_ = 0;
     unsigned warmColor_ = 0;
     unsigned warmDepth_ = 0;
+    std::vector<DrawItem> items_;  // the frame's draw list, kept for its storage
     GlDeleter deleter_;
 };
 

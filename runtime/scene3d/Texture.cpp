@@ -18,12 +18,12 @@ std::shared_ptr<Texture> Texture::fromBitmap(const BitmapData& bitmap, std::stri
 
 Texture::Texture(Image image, std::string name) : image_(std::move(image)), name_(std::move(name))
 {
-    for (std::size_t i = 3; i < image_.rgba.size(); i += 4) {
-        if (image_.rgba[i] != 255) {
-            hasAlpha_ = true;
-            break;
-        }
+    bool anyVisible = false;
+    for (std::size_t i = 3; i < image_.rgba.size() && !(hasAlpha_ && anyVisible); i += 4) {
+        hasAlpha_ = hasAlpha_ || image_.rgba[i] != 255;
+        anyVisible = anyVisible || image_.rgba[i] != 0;
     }
+    clear_ = !image_.rgba.empty() && !anyVisible;
 }
 
 // Textures are shared between scenes and die wherever the last holder lets go,

@@ -28,6 +28,8 @@ public:
     int height() const { return image_.height; }
     // True when some pixel's alpha is below 255.
     bool hasAlpha() const { return hasAlpha_; }
+    // True when every pixel's alpha is 0 (an empty picture).
+    bool clear() const { return clear_; }
     const Image& image() const { return image_; }
 
     // GL texture name; uploads on the first call. Context must be current.
@@ -39,6 +41,7 @@ private:
     Image image_;
     std::string name_;
     bool hasAlpha_ = false;
+    bool clear_ = false;
     unsigned glName_ = 0;
     GlDeleter deleter_;
 };

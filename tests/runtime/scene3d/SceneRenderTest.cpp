@@ -176,6 +176,34 @@ TEST_F(SceneRender, PicturesWithAlphaBlendUnlessACutOutDiscardsThem)
     }
 }
 
+TEST_F(SceneRender, ABlendedPictureShowsWhereverAPixelIsVisibleAndAClearOneLeavesWhatIsBehind)
+{
+    // A blue plane behind a blended one whose picture is clear on the left;
+    // on the right it is opaque red, or clear too (an empty accessory slot).
+    auto back = makePlane("back", 8, 8, 1, colour(0x0000FF));
+    back->setPosition({0, 0, 1});
+    auto front = makePlane("front", 8, 8, 1, nullptr);
+    scene_->addChild(back);
+    scene_->addChild(front);
+    for (const bool rightShows : {true, false}) {
+        Image picture(8, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 4; x < 8; ++x) {
+                std::uint8_t* p = picture.pixel(x, y);
+                p[0] = 255;
+                p[3] = rightShows ? 255 : 0;
+            }
+        auto m = std::make_shared<Material>("m");
+        m->addLayer(std::make_shared<TextureLayer>(Texture::fromImage(std::move(picture), "slot.png")));
+        m->setLit(false);
+        ASSERT_TRUE(m->blends());
+        front->setMaterial(0, m);
+        const Image frame = drawn();
+        expectNear(at(frame, 20, 32), {0, 0, 255}, 4, "clear half");
+        expectNear(at(frame, 44, 32), rightShows ? Rgb{255, 0, 0} : Rgb{0, 0, 255}, 4, "other half");
+    }
+}
+
 TEST_F(SceneRender, LitSurfacesTakeTheAmbientLightWhetherOpaqueBlendedOrCutOut)
 {
     struct Case {
