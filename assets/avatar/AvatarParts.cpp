@@ -387,7 +387,7 @@ PartModel AvatarParts::hair(int style) const
         return sides + (back - sides) * smooth((a - 105.0f) / 30.0f);
     };
     MeshBuilder b;
-    b.shell(kSkullCentre, kSkullRadii * 1.1f, 40, 96, {Rig::Head}, uv, lower);
+    b.shell(kSkullCentre, kSkullRadii * 1.1f, 16, 96, {Rig::Head}, uv, lower);
     if (w && style == 2) {
         // A long fall down the back.
         std::vector<MeshBuilder::Ring> fall;
