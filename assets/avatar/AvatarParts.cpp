@@ -93,7 +93,7 @@ std::vector<MeshBuilder::Ring> limbRings(const std::vector<Limb>& path, std::siz
         // A rounded cap so an arm's top never shows an open edge above the shoulder.
         glm::vec3 dir = glm::normalize(path[from + 1].centre - path[from].centre);
         float r = path[from].radius + inflate;
-        rings.push_back({path[from].centre - dir * (r * 0.6f), 0.05f, 0.05f});
+        rings.push_back({path[from].centre - dir * (r * 0.6f), 0.0f, 0.0f});
         rings.push_back({path[from].centre - dir * (r * 0.35f), r * 0.8f, r * 0.8f});
     }
     for (std::size_t i = from; i <= to && i < path.size(); ++i)
@@ -101,7 +101,25 @@ std::vector<MeshBuilder::Ring> limbRings(const std::vector<Limb>& path, std::siz
     if (closeEnd && rings.size() >= 2) {
         glm::vec3 dir = glm::normalize(rings.back().centre - rings[rings.size() - 2].centre);
         rings.push_back({rings.back().centre + dir * 0.3f, rings.back().rx * 0.5f, rings.back().rz * 0.5f});
-        rings.push_back({rings.back().centre + dir * 0.15f, 0.05f, 0.05f});
+        rings.push_back({rings.back().centre + dir * 0.15f, 0.0f, 0.0f});
+    }
+    return rings;
+}
+
+// Closes the ends of a body part that lie inside other parts with flat caps:
+// a closed part's back faces are hidden, and the engine leaves them out.
+std::vector<MeshBuilder::Ring> capped(std::vector<MeshBuilder::Ring> rings, bool start = true, bool end = true)
+{
+    if (rings.size() < 2)
+        return rings;
+    // A hair's breadth off the end, so that every ring has a direction.
+    if (start) {
+        const glm::vec3 dir = glm::normalize(rings[1].centre - rings[0].centre);
+        rings.insert(rings.begin(), {rings.front().centre - dir * 0.001f, 0.0f, 0.0f});
+    }
+    if (end) {
+        const glm::vec3 dir = glm::normalize(rings.back().centre - rings[rings.size() - 2].centre);
+        rings.push_back({rings.back().centre + dir * 0.001f, 0.0f, 0.0f});
     }
     return rings;
 }
@@ -190,8 +208,8 @@ void addBareOrCloth(Wardrobe& w, char sex, const Outfit& o)
     const std::initializer_list<int> trunkBones = {Rig::Spine, Rig::Chest, Rig::Neck};
 
     if (o.top) {
-        body().lathe(trunk(sex, 16.0f, 30.2f, 0.0f), 28, trunkBones, clothUv);
-        body().lathe({{{0.0f, 29.4f, 0.0f}, 1.25f, 1.2f}, {{0.0f, 31.5f, 0.1f}, 1.2f, 1.15f}, {{0.0f, 33.5f, 0.2f}, 1.15f, 1.1f}}, 16,
+        body().lathe(capped(trunk(sex, 16.0f, 30.2f, 0.0f)), 28, trunkBones, clothUv);
+        body().lathe(capped({{{0.0f, 29.4f, 0.0f}, 1.25f, 1.2f}, {{0.0f, 31.5f, 0.1f}, 1.2f, 1.15f}, {{0.0f, 33.5f, 0.2f}, 1.15f, 1.1f}}), 16,
                      {Rig::Chest, Rig::Neck, Rig::Head}, clothUv);
         if (o.shirt) {
             auto rings = trunk(sex, 15.4f, 29.9f, 0.45f);
@@ -217,11 +235,11 @@ void addBareOrCloth(Wardrobe& w, char sex, const Outfit& o)
         }
     }
     if (o.bottom) {
-        body().lathe(trunk(sex, 13.4f, 18.5f, 0.0f), 28, trunkBones, clothUv);
+        body().lathe(capped(trunk(sex, 13.4f, 18.5f, 0.0f)), 28, trunkBones, clothUv);
         for (float side : {1.0f, -1.0f}) {
             auto path = legPath(sex, side);
             std::initializer_list<int> bones = {legBone(side, 0), legBone(side, 1), legBone(side, 2), legBone(side, 3)};
-            body().lathe(limbRings(path, 0, path.size() - 1, 0.0f, true), 16, bones, clothUv);
+            body().lathe(capped(limbRings(path, 0, path.size() - 1, 0.0f, true), true, false), 16, bones, clothUv);
             if (o.lower == Lower::Long || o.lower == Lower::Shorts) {
                 std::size_t end = o.lower == Lower::Long ? path.size() - 2 : 3;
                 auto rings = limbRings(path, 0, end, 0.25f, false);
