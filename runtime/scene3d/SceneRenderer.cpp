@@ -350,6 +350,7 @@ void SceneRenderer::draw(Node& root, const Camera& camera, RectI viewport, glm::
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    items_.clear();  // its meshes may go before the next drawing
 }
 
 void SceneRenderer::prepare(Node& root, const Camera& camera, glm::vec3 ambient)
@@ -374,6 +375,7 @@ void SceneRenderer::prepare(Node& root, const Camera& camera, glm::vec3 ambient)
     drawItems(camera, ambient);
     glFinish();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    items_.clear();
 }
 
 void SceneRenderer::clear(glm::vec3 clearColor)
