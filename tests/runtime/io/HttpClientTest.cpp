@@ -289,6 +289,7 @@ TEST_F(HttpFixture, AStalledAnswerFailsWithATimeoutInsteadOfHangingForever)
     client.send(std::move(request), rec.callbacks());
     const bool ended = rt::test::pumpUntil(loop, [&] { return rec.ended(); }, 20s);
     stalling.release();
+    peer.stop();  // the peer's thread may still be in `stalling`, which goes first
     ASSERT_TRUE(ended);
     ASSERT_TRUE(rec.error);
     EXPECT_EQ(rec.error->type, rt::HttpErrorType::Timeout);
