@@ -102,12 +102,13 @@ enum class Cull { None, Back, Front };
 
 // How the mesh's transform turns its triangles on screen: 1 as they are, -1
 // mirrored, 0 when its joints do not agree (some mirror, some do not).
-int screenTurn(const Mesh& mesh, const glm::mat4& world)
+// `joints` are the matrices of a skinned mesh, empty for any other.
+int screenTurn(const std::vector<glm::mat4>& joints, const glm::mat4& world)
 {
-    if (mesh.kind() != NodeKind::SkinnedMesh || !mesh.geometry()->skinned())
+    if (joints.empty())
         return glm::determinant(glm::mat3(world)) < 0.0f ? -1 : 1;
     int turn = 0;
-    for (const glm::mat4& joint : static_cast<const SkinnedMesh&>(mesh).jointMatrices()) {
+    for (const glm::mat4& joint : joints) {
         const int t = glm::determinant(glm::mat3(joint)) < 0.0f ? -1 : 1;
         if (turn != 0 && t != turn)
             return 0;
@@ -137,10 +138,10 @@ struct Run {
 // The surface's triangles in runs of one culling each: a closed shell whose
 // surfaces are all opaque hides its own back faces, which are left out;
 // everything else is culled as its material says (`own`).
-std::vector<Run> runs(const Geometry& geometry, const Mesh::Surface& surface, Cull own, int turn,
-                      std::uint64_t opaque)
+void runs(const Geometry& geometry, const Mesh::Surface& surface, Cull own, int turn, std::uint64_t opaque,
+          std::vector<Run>& out)
 {
-    std::vector<Run> out;
+    out.clear();
     auto add = [&out](std::uint32_t first, std::uint32_t count, Cull cull) {
         if (count == 0)
             return;
@@ -161,7 +162,6 @@ std::vector<Run> runs(const Geometry& geometry, const Mesh::Surface& surface, Cu
         at = shell.firstIndex + shell.indexCount;
     }
     add(at, end - at, own);
-    return out;
 }
 
 // A framebuffer of `samples` samples (0: one) with colour and depth
@@ -424,10 +424,12 @@ void SceneRenderer::drawItems(const Camera& camera, glm::vec3 ambient)
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const Program* current = nullptr;
     const Mesh* jointsOf[kVariants] = {};  // the mesh whose joints each program holds
-    const Mesh* turnOf = nullptr;                  // the mesh `turn` and `opaque` are for
+    const Mesh* meshOf = nullptr;  // the mesh the values below are for
+    bool skinned = false;
     int turn = 0;
     std::uint64_t opaque = 0;
-    std::array<glm::vec4, 192> rows;
+    std::array<glm::vec4, 192> rows;  // three rows of each joint's matrix
+    std::vector<Run> runList;
     for (const DrawItem& item : items_) {
         Mesh& mesh = *item.mesh;
         Geometry& geometry = *mesh.geometry();
@@ -448,15 +450,21 @@ void SceneRenderer::drawItems(const Camera& camera, glm::vec3 ambient)
             glUniform1i(p.texture, 0);
             current = &p;
         }
-        const bool skinned = mesh.kind() == NodeKind::SkinnedMesh && geometry.skinned();
-        glUniform1i(p.skinned, skinned ? 1 : 0);
-        if (skinned && jointsOf[variant] != &mesh) {
-            const auto matrices = static_cast<const SkinnedMesh&>(mesh).jointMatrices();
+        if (meshOf != &mesh) {
+            skinned = mesh.kind() == NodeKind::SkinnedMesh && geometry.skinned();
+            const std::vector<glm::mat4> joints =
+                skinned ? static_cast<const SkinnedMesh&>(mesh).jointMatrices() : std::vector<glm::mat4>{};
             rows.fill(glm::vec4(0.0f));
-            for (std::size_t j = 0; j < matrices.size() && j < 64; ++j)
+            for (std::size_t j = 0; j < joints.size() && j < 64; ++j)
                 for (int r = 0; r < 3; ++r)
                     rows[j * 3 + static_cast<std::size_t>(r)] =
-                        glm::vec4(matrices[j][0][r], matrices[j][1][r], matrices[j][2][r], matrices[j][3][r]);
+                        glm::vec4(joints[j][0][r], joints[j][1][r], joints[j][2][r], joints[j][3][r]);
+            turn = screenTurn(joints, item.world);
+            opaque = opaqueSurfaces(mesh);
+            meshOf = &mesh;
+        }
+        glUniform1i(p.skinned, skinned ? 1 : 0);
+        if (skinned && jointsOf[variant] != &mesh) {
             glUniform4fv(p.joints, 192, glm::value_ptr(rows[0]));
             jointsOf[variant] = &mesh;
         }
@@ -490,13 +498,9 @@ void SceneRenderer::drawItems(const Camera& camera, glm::vec3 ambient)
             glDepthMask(GL_TRUE);
         }
         geometry.bind();
-        if (turnOf != &mesh) {
-            turn = screenTurn(mesh, item.world);
-            opaque = opaqueSurfaces(mesh);
-            turnOf = &mesh;
-        }
         const Cull own = material.twoSided() ? Cull::None : Cull::Back;
-        for (const Run& run : runs(geometry, surface, own, turn, opaque)) {
+        runs(geometry, surface, own, turn, opaque, runList);
+        for (const Run& run : runList) {
             if (run.cull == Cull::None) {
                 glDisable(GL_CULL_FACE);
             } else {
