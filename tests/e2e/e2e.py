@@ -138,22 +138,25 @@ def region_difference(shot, picture, px, py, rect=None, skip=(), scale=1):
     return (total / count, peak) if count else (float("inf"), float("inf"))
 
 
+def _source(screen, origin, scale):
+    """The picture's pixel left of (or above) a screen pixel's centre, and the fraction past it."""
+    u = (screen + 0.5 - origin) / scale - 0.5
+    i = int(u // 1)
+    return i, u - i
+
+
 def _scaled_difference(shot, picture, px, py, box, skip, scale):
     left, top, right, bottom = box
     n = picture.channels
     total, peak, count = 0, 0, 0
     for sy in range(top, bottom):
-        v = (sy + 0.5 - py) / scale - 0.5
-        y0 = int(v // 1)
-        fy = v - y0
+        y0, fy = _source(sy, py, scale)
         if y0 < 0 or y0 + 1 >= picture.height:
             continue
         upper, lower = picture.rows[y0], picture.rows[y0 + 1]
         line = shot.rows[sy]
         for sx in range(left, right):
-            u = (sx + 0.5 - px) / scale - 0.5
-            x0 = int(u // 1)
-            fx = u - x0
+            x0, fx = _source(sx, px, scale)
             if x0 < 0 or x0 + 1 >= picture.width:
                 continue
             if any(k[0] <= x0 < k[0] + k[2] and k[1] <= y0 < k[1] + k[3] for k in skip):
