@@ -326,8 +326,10 @@ glm::vec2 headUv(const glm::vec3& p, const glm::vec3&, float around)
 }
 
 // A patch of a shell just off the head surface, its picture spread over the given
-// longitude and latitude window.
-void headPatch(MeshBuilder& b, int style, float offset, float lon0, float lon1, float latTop, float latBottom, int bone)
+// longitude and latitude window. Rings and segments follow the head's curve across
+// the window: a few degrees wide, the mouth's parts need only a few.
+void headPatch(MeshBuilder& b, int style, float offset, float lon0, float lon1, float latTop, float latBottom, int bone,
+               int rings, int segments)
 {
     auto uv = [=](const glm::vec3& p, const glm::vec3&, float around) {
         float lon = around * 360.0f - 180.0f;
@@ -336,7 +338,7 @@ void headPatch(MeshBuilder& b, int style, float offset, float lon0, float lon1, 
         return glm::vec2((lon - lon0) / (lon1 - lon0), (latTop - lat) / (latTop - latBottom));
     };
     auto scale = [=](const glm::vec3& d) { return Artwork::headShape(style, d) + offset / 7.0f; };
-    b.ellipsoid(kSkullCentre, kSkullRadii, 6, 16, {bone}, uv, scale, latBottom, latTop, {}, lon0, lon1);
+    b.ellipsoid(kSkullCentre, kSkullRadii, rings, segments, {bone}, uv, scale, latBottom, latTop, {}, lon0, lon1);
 }
 
 }  // namespace
@@ -350,7 +352,7 @@ PartModel AvatarParts::face(int style) const
     MeshBuilder head;
     head.ellipsoid(kSkullCentre, kSkullRadii, 28, 40, {Rig::Head}, headUv, scale);
     MeshBuilder upper;
-    headPatch(upper, style, 0.22f, -10.0f, 10.0f, -28.4f, -31.2f, Rig::Head);
+    headPatch(upper, style, 0.22f, -10.0f, 10.0f, -28.4f, -31.2f, Rig::Head, 2, 6);
     PartMesh faceMesh;
     faceMesh.name = "face";
     faceMesh.surfaces.push_back({"face", "face.jpg", Artwork::headTexture(sex_, style, true, true), head.build()});
@@ -358,13 +360,13 @@ PartModel AvatarParts::face(int style) const
     model.meshes.push_back(faceMesh);
 
     MeshBuilder lower;
-    headPatch(lower, style, 0.26f, -9.0f, 9.0f, -32.6f, -35.4f, Rig::Jaw);
+    headPatch(lower, style, 0.26f, -9.0f, 9.0f, -32.6f, -35.4f, Rig::Jaw, 2, 6);
     model.meshes.push_back({"xiaya", {{"xiaya", "xiaya.png", Artwork::teeth(false), lower.build()}}, {}});
     MeshBuilder tongue;
-    headPatch(tongue, style, 0.11f, -8.0f, 8.0f, -31.6f, -35.6f, Rig::Jaw);
+    headPatch(tongue, style, 0.11f, -8.0f, 8.0f, -31.6f, -35.6f, Rig::Jaw, 2, 6);
     model.meshes.push_back({"shetou", {{"shetou", "shetou.jpg", Artwork::tongue(), tongue.build()}}, {}});
     MeshBuilder glass;
-    headPatch(glass, style, 0.9f, -58.0f, 58.0f, 18.0f, -14.0f, Rig::Head);
+    headPatch(glass, style, 0.9f, -58.0f, 58.0f, 18.0f, -14.0f, Rig::Head, 6, 16);
     // Clear until a glasses picture is put on, so a shown but empty slot draws nothing.
     model.meshes.push_back({"glasses", {{"glasses", "glasses.png", rt::Image(256, 128), glass.build()}}, {}});
     return model;

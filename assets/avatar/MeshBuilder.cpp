@@ -163,24 +163,47 @@ void MeshBuilder::shell(const glm::vec3& centre, const glm::vec3& radii, int rin
                         const UvFunction& uv, const std::function<float(float)>& lowerLatitude)
 {
     std::vector<int> bones(boneList);
-    auto base = static_cast<std::uint32_t>(positions_.size());
-    for (int i = 0; i <= rings; ++i)
-        for (int s = 0; s <= segments; ++s) {
-            float lonDeg = -180.0f + 360.0f * static_cast<float>(s) / static_cast<float>(segments);
+    // The edge's shape needs every segment, but the dome above it is smooth, and seen
+    // from about its own height, as the avatar always is, its outline runs across the
+    // rings: above the edge the rings halve their segments, once and then again halfway
+    // up, never by more than half from one ring to the next.
+    auto ringSegments = [&](int i) {
+        int n = segments;
+        for (int halvings = std::clamp(i - 1, 0, i < rings / 2 ? 1 : 2); halvings > 0 && n % 2 == 0 && n > 4; --halvings)
+            n /= 2;
+        return n;
+    };
+    std::vector<std::uint32_t> starts;
+    for (int i = 0; i <= rings; ++i) {
+        starts.push_back(static_cast<std::uint32_t>(positions_.size()));
+        const int n = ringSegments(i);
+        for (int s = 0; s <= n; ++s) {
+            float lonDeg = -180.0f + 360.0f * static_cast<float>(s) / static_cast<float>(n);
             float low = lowerLatitude(lonDeg);
             float latDeg = low + (90.0f - low) * static_cast<float>(i) / static_cast<float>(rings);
             float lon = lonDeg * kPi / 180.0f, lat = latDeg * kPi / 180.0f;
             glm::vec3 d(std::cos(lat) * std::sin(lon), std::sin(lat), std::cos(lat) * std::cos(lon));
             glm::vec3 p = centre + radii * d;
             glm::vec3 normal = glm::normalize(d / radii);
-            addVertex(p, normal, uv(p, normal, static_cast<float>(s) / static_cast<float>(segments)), bones);
+            addVertex(p, normal, uv(p, normal, static_cast<float>(s) / static_cast<float>(n)), bones);
         }
-    auto cols = static_cast<std::uint32_t>(segments + 1);
-    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(rings); ++i)
-        for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(segments); ++s) {
-            std::uint32_t a = base + i * cols + s, b = a + 1, c = a + cols, d = c + 1;
-            indices_.insert(indices_.end(), {a, b, c, b, d, c});
+    }
+    for (int i = 0; i < rings; ++i) {
+        const std::uint32_t low = starts[static_cast<std::size_t>(i)], high = starts[static_cast<std::size_t>(i) + 1];
+        const auto n = static_cast<std::uint32_t>(ringSegments(i));
+        if (static_cast<std::uint32_t>(ringSegments(i + 1)) == n) {
+            for (std::uint32_t s = 0; s < n; ++s) {
+                std::uint32_t a = low + s, b = a + 1, c = high + s, d = c + 1;
+                indices_.insert(indices_.end(), {a, b, c, b, d, c});
+            }
+            continue;
         }
+        // Two segments below meet one above: a fan of three triangles.
+        for (std::uint32_t s = 0; s < n / 2; ++s) {
+            std::uint32_t l0 = low + 2 * s, l1 = l0 + 1, l2 = l0 + 2, u0 = high + s, u1 = u0 + 1;
+            indices_.insert(indices_.end(), {l0, l1, u0, l1, l2, u1, l1, u1, u0});
+        }
+    }
 }
 
 void MeshBuilder::quad(const glm::vec3& centre, const glm::vec3& halfRight, const glm::vec3& halfUp, std::initializer_list<int> boneList)

@@ -30,7 +30,8 @@ public:
                    const UvFunction& uv, const RadiusFunction& scale = {}, float latFrom = -90.0f, float latTo = 90.0f,
                    const std::function<bool(float lonDeg, float latDeg)>& keep = {}, float lonFrom = -180.0f, float lonTo = 180.0f);
     // A cap of an ellipsoid above a latitude that varies with longitude (degrees), for
-    // shells with smooth, shaped edges such as hair.
+    // shells with smooth, shaped edges such as hair. Only the rings next to the edge
+    // have all the segments; the rings above have fewer.
     void shell(const glm::vec3& centre, const glm::vec3& radii, int rings, int segments, std::initializer_list<int> bones,
                const UvFunction& uv, const std::function<float(float lonDeg)>& lowerLatitude);
     // A flat quad: centre, the half-extent vectors along its sides; uv (0,0) top-left.
