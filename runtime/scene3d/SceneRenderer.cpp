@@ -343,7 +343,12 @@ void SceneRenderer::draw(Node& root, const Camera& camera, RectI viewport, glm::
     glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_ != 0 ? msaaFbo_ : resolveFbo_);
     glViewport(0, 0, width, height);
     clear(clearColor);
-    drawItems(camera, ambient);
+    if (!driverKnown_) {
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        binsWholeFrame_ = renderer != nullptr && std::strncmp(renderer, "llvmpipe", 8) == 0;
+        driverKnown_ = true;
+    }
+    drawItems(camera, ambient, binsWholeFrame_);
     if (msaaFbo_ != 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
@@ -372,7 +377,7 @@ void SceneRenderer::prepare(Node& root, const Camera& camera, glm::vec3 ambient)
     glBindFramebuffer(GL_FRAMEBUFFER, warmFbo_);
     glViewport(0, 0, kSide, kSide);
     clear(glm::vec3(0.0f));
-    drawItems(camera, ambient);
+    drawItems(camera, ambient, false);
     glFinish();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     items_.clear();
@@ -414,7 +419,7 @@ void SceneRenderer::upload()
     glBindVertexArray(0);
 }
 
-void SceneRenderer::drawItems(const Camera& camera, glm::vec3 ambient)
+void SceneRenderer::drawItems(const Camera& camera, glm::vec3 ambient, bool startEarly)
 {
     const glm::mat4 viewProjection = camera.projection() * camera.view();
     glActiveTexture(GL_TEXTURE0);
@@ -510,6 +515,10 @@ void SceneRenderer::drawItems(const Camera& camera, glm::vec3 ambient)
             }
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(static_cast<std::uintptr_t>(run.first) * 4u));
+        }
+        if (startEarly) {
+            glFlush();
+            startEarly = false;
         }
     }
     // Leave the state the compositor expects.

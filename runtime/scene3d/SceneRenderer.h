@@ -52,7 +52,9 @@ private:
     // after frame.
     void upload();
     void clear(glm::vec3 clearColor);
-    void drawItems(const Camera& camera, glm::vec3 ambient);
+    // `startEarly`: flush after the first drawing when the driver gains by it
+    // (see binsWholeFrame_).
+    void drawItems(const Camera& camera, glm::vec3 ambient, bool startEarly);
     void ensureTargets(int width, int height);
     void releaseTargets();
 
@@ -82,6 +84,13 @@ private:
     unsigned warmColor_ = 0;
     unsigned warmDepth_ = 0;
     std::vector<DrawItem> items_;  // the frame's draw list, kept for its storage
+    // llvmpipe bins a whole frame on the calling thread before its rasteriser
+    // threads start, and those threads clear the target: a flush after the
+    // first drawing lets them clear and draw it while the rest is binned. A
+    // tiling GPU would store and reload its tiles at a flush inside a pass, and
+    // other drivers submit as they go, so no other driver gets the flush.
+    bool binsWholeFrame_ = false;
+    bool driverKnown_ = false;
     GlDeleter deleter_;
 };
 
