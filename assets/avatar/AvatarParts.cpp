@@ -350,7 +350,9 @@ PartModel AvatarParts::face(int style) const
     auto scale = [style](const glm::vec3& d) { return Artwork::headShape(style, d); };
 
     MeshBuilder head;
-    head.ellipsoid(kSkullCentre, kSkullRadii, 28, 40, {Rig::Head}, headUv, scale);
+    // Lit by ambient light alone, a head shows its outline but not its facets: 20 rings
+    // by 32 segments keep that outline within a pixel even in the photo view's close-up.
+    head.ellipsoid(kSkullCentre, kSkullRadii, 20, 32, {Rig::Head}, headUv, scale);
     MeshBuilder upper;
     headPatch(upper, style, 0.22f, -10.0f, 10.0f, -28.4f, -31.2f, Rig::Head, 2, 6);
     PartMesh faceMesh;
