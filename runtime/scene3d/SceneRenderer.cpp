@@ -301,6 +301,8 @@ void SceneRenderer::ensureTargets(int width, int height)
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples_ = std::clamp(requested_, 0, static_cast<int>(maxSamples));
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    binsWholeFrame_ = renderer != nullptr && std::strncmp(renderer, "llvmpipe", 8) == 0;
     deleter_ = GlDeleter::current();
     if (samples_ == 1)
         samples_ = 0;
@@ -343,11 +345,6 @@ void SceneRenderer::draw(Node& root, const Camera& camera, RectI viewport, glm::
     glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_ != 0 ? msaaFbo_ : resolveFbo_);
     glViewport(0, 0, width, height);
     clear(clearColor);
-    if (!driverKnown_) {
-        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        binsWholeFrame_ = renderer != nullptr && std::strncmp(renderer, "llvmpipe", 8) == 0;
-        driverKnown_ = true;
-    }
     drawItems(camera, ambient, binsWholeFrame_);
     if (msaaFbo_ != 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);

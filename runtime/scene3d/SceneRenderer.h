@@ -90,7 +90,6 @@ private:
     // tiling GPU would store and reload its tiles at a flush inside a pass, and
     // other drivers submit as they go, so no other driver gets the flush.
     bool binsWholeFrame_ = false;
-    bool driverKnown_ = false;
     GlDeleter deleter_;
 };
 
