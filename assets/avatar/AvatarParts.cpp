@@ -48,16 +48,22 @@ ProfilePoint sampleProfile(const std::vector<ProfilePoint>& p, float y)
     return p.back();
 }
 
-// Rings of the trunk between y0 and y1 (inclusive), grown by `inflate`.
+// Rings of the trunk between y0 and y1 (inclusive), grown by `inflate`: half a unit
+// apart where the profile bends, further where it runs straight. A fiftieth of a
+// unit is a fifth of a pixel on the main screen, and far inside the gap between the
+// body and what it wears.
 std::vector<MeshBuilder::Ring> trunk(char sex, float y0, float y1, float inflate, float flare = 0.0f)
 {
-    auto profile = torsoProfile(sex);
+    const auto profile = torsoProfile(sex);
+    auto radii = [&](float y) {
+        ProfilePoint p = sampleProfile(profile, y);
+        float f = flare * std::max(0.0f, (y0 + 3.0f - y) / 3.0f);
+        return glm::vec2(p.rx + inflate + f, p.rz + inflate + f * 0.7f);
+    };
     std::vector<MeshBuilder::Ring> rings;
-    for (float y = y0; y < y1 + 0.01f; y += 0.5f) {
-        float yy = std::min(y, y1);
-        ProfilePoint p = sampleProfile(profile, yy);
-        float f = flare * std::max(0.0f, (y0 + 3.0f - yy) / 3.0f);
-        rings.push_back({glm::vec3(0.0f, yy, 0.0f), p.rx + inflate + f, p.rz + inflate + f * 0.7f});
+    for (float y : MeshBuilder::profileHeights(y0, y1, 0.5f, 0.02f, radii)) {
+        const glm::vec2 r = radii(y);
+        rings.push_back({glm::vec3(0.0f, y, 0.0f), r.x, r.y});
     }
     return rings;
 }

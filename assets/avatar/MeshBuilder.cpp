@@ -49,6 +49,34 @@ float distanceToSegment(const glm::vec3& p, const glm::vec3& a, const glm::vec3&
 
 }  // namespace
 
+std::vector<float> MeshBuilder::profileHeights(float from, float to, float step, float tolerance,
+                                               const std::function<glm::vec2(float)>& radii)
+{
+    std::vector<float> steps;
+    for (float y = from; y < to + 0.01f; y += step)
+        steps.push_back(std::min(y, to));
+    if (steps.size() < 3)
+        return steps;
+    // Checked at a few points between the ends: the profiles are smooth at that scale.
+    auto straight = [&](float a, float b) {
+        const glm::vec2 ra = radii(a), rb = radii(b);
+        constexpr int kChecks = 8;
+        for (int k = 1; k < kChecks; ++k) {
+            const float t = static_cast<float>(k) / kChecks;
+            const glm::vec2 off = glm::abs(radii(a + (b - a) * t) - glm::mix(ra, rb, t));
+            if (std::max(off.x, off.y) > tolerance)
+                return false;
+        }
+        return true;
+    };
+    std::vector<float> kept{steps.front()};
+    for (std::size_t i = 1; i + 1 < steps.size(); ++i)
+        if (!straight(kept.back(), steps[i + 1]))
+            kept.push_back(steps[i]);
+    kept.push_back(steps.back());
+    return kept;
+}
+
 void MeshBuilder::skin(const glm::vec3& p, const std::vector<int>& bones, glm::u16vec4& joints, glm::vec4& weights) const
 {
     std::vector<std::pair<float, int>> scored;
@@ -116,11 +144,17 @@ void MeshBuilder::lathe(const std::vector<Ring>& rings, int segments, std::initi
             addVertex(p, normal, uv(p, glm::normalize(normal), around), bones);
         }
     }
+    // A ring of no size is a point: the half of each quad with two corners on it
+    // has no area, and is left out.
+    auto point = [&](std::uint32_t i) { return rings[i].rx == 0.0f && rings[i].rz == 0.0f; };
     auto cols = static_cast<std::uint32_t>(segments + 1);
     for (std::uint32_t i = 0; i + 1 < static_cast<std::uint32_t>(n); ++i)
         for (std::uint32_t s = 0; s < static_cast<std::uint32_t>(segments); ++s) {
             std::uint32_t a = base + i * cols + s, b = a + 1, c = a + cols, d = c + 1;
-            indices_.insert(indices_.end(), {a, c, b, b, c, d});
+            if (!point(i))
+                indices_.insert(indices_.end(), {a, c, b});
+            if (!point(i + 1))
+                indices_.insert(indices_.end(), {b, c, d});
         }
 }
 
@@ -155,7 +189,11 @@ void MeshBuilder::ellipsoid(const glm::vec3& centre, const glm::vec3& radii, int
                     continue;
             }
             std::uint32_t a = base + static_cast<std::uint32_t>(i) * cols + static_cast<std::uint32_t>(s), b = a + 1, c = a + cols, d = c + 1;
-            indices_.insert(indices_.end(), {a, b, c, b, d, c});
+            // At a pole the ring is a point, and half the quad has no area.
+            if (i > 0 || latFrom > -90.0f)
+                indices_.insert(indices_.end(), {a, b, c});
+            if (i + 1 < rings || latTo < 90.0f)
+                indices_.insert(indices_.end(), {b, d, c});
         }
 }
 
@@ -194,14 +232,18 @@ void MeshBuilder::shell(const glm::vec3& centre, const glm::vec3& radii, int rin
         if (static_cast<std::uint32_t>(ringSegments(i + 1)) == n) {
             for (std::uint32_t s = 0; s < n; ++s) {
                 std::uint32_t a = low + s, b = a + 1, c = high + s, d = c + 1;
-                indices_.insert(indices_.end(), {a, b, c, b, d, c});
+                indices_.insert(indices_.end(), {a, b, c});
+                if (i + 1 < rings)  // the top ring is a point
+                    indices_.insert(indices_.end(), {b, d, c});
             }
             continue;
         }
         // Two segments below meet one above: a fan of three triangles.
         for (std::uint32_t s = 0; s < n / 2; ++s) {
             std::uint32_t l0 = low + 2 * s, l1 = l0 + 1, l2 = l0 + 2, u0 = high + s, u1 = u0 + 1;
-            indices_.insert(indices_.end(), {l0, l1, u0, l1, l2, u1, l1, u1, u0});
+            indices_.insert(indices_.end(), {l0, l1, u0, l1, l2, u1});
+            if (i + 1 < rings)
+                indices_.insert(indices_.end(), {l1, u1, u0});
         }
     }
 }

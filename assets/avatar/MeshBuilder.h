@@ -37,6 +37,13 @@ public:
     // A flat quad: centre, the half-extent vectors along its sides; uv (0,0) top-left.
     void quad(const glm::vec3& centre, const glm::vec3& halfRight, const glm::vec3& halfUp, std::initializer_list<int> bones);
 
+    // Heights for a stack of rings along a profile: from `from` in steps of `step` up to
+    // `to`, leaving out each one that a straight band between its kept neighbours
+    // can do without, the band staying within `tolerance` of every radius `radii`
+    // gives. The first and last are always kept.
+    static std::vector<float> profileHeights(float from, float to, float step, float tolerance,
+                                             const std::function<glm::vec2(float height)>& radii);
+
     // Builds the finished primitive; skinned when any bone was given.
     GlbBuilder::Primitive build(int material = -1) const;
     bool empty() const { return positions_.empty(); }

@@ -7,7 +7,9 @@
 
 #include <glm/glm.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -54,8 +56,10 @@ TEST(MeshBuilder, AShellWithFewerSegmentsAboveItsEdgeIsOneOutwardFacingSurfaceOp
         int drawn = 0;
         for (std::size_t t = 0; t + 2 < shape.indices.size(); t += 3) {
             const int v[3] = {id[shape.indices[t]], id[shape.indices[t + 1]], id[shape.indices[t + 2]]};
-            if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0])
-                continue;  // the pole's slivers
+            if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) {
+                ADD_FAILURE() << "triangle " << t / 3 << " has no area";
+                continue;
+            }
             ++drawn;
             const glm::vec3 a = shape.positions[shape.indices[t]], bb = shape.positions[shape.indices[t + 1]],
                             cc = shape.positions[shape.indices[t + 2]];
@@ -82,4 +86,102 @@ TEST(MeshBuilder, AShellWithFewerSegmentsAboveItsEdgeIsOneOutwardFacingSurfaceOp
             EXPECT_LT(drawn, 2 * c.rings * c.segments) << "the rings above the edge have fewer segments";
         }
     }
+}
+
+TEST(MeshBuilder, ShapesEndingInAPointAreClosedAndHaveNoTriangleWithoutArea)
+{
+    auto uv = [](const glm::vec3&, const glm::vec3&, float around) { return glm::vec2(around, 0.0f); };
+    using Ring = MeshBuilder::Ring;
+    struct Case {
+        const char* name;
+        std::function<void(MeshBuilder&)> make;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"a limb with points at both ends",
+         [&](MeshBuilder& b) {
+             b.lathe({{{0, 0, 0}, 0, 0}, {{0, 0.5f, 0}, 1, 1}, {{0, 3, 0}, 0.8f, 0.9f}, {{0, 3.2f, 0}, 0, 0}}, 14,
+                     {tovira::assets::Rig::ArmL}, uv);
+         },
+         true},
+        {"a sleeve open at one end",
+         [&](MeshBuilder& b) { b.lathe({{{0, 0, 0}, 0, 0}, {{0, 1, 0}, 1, 1}, {{0, 3, 0}, 1, 1}}, 12, {}, uv); }, false},
+        {"an ellipsoid", [&](MeshBuilder& b) { b.ellipsoid({1, 2, 3}, {1.5f, 1, 2.5f}, 10, 18, {}, uv); }, true},
+        {"a lower half ellipsoid",
+         [&](MeshBuilder& b) { b.ellipsoid({0, 0, 0}, {1, 1, 1}, 6, 10, {}, uv, {}, -90.0f, 0.0f); }, false},
+        {"a hair shell",
+         [&](MeshBuilder& b) {
+             b.shell({0, 40, 0}, {7, 8, 6.5f}, 3, 8, {}, uv, [](float) { return 10.0f; });
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeshBuilder b;
+        c.make(b);
+        const auto shape = b.build();
+        const std::vector<int> id = welded(shape.positions);
+        std::map<std::pair<int, int>, int> directed;
+        for (std::size_t t = 0; t + 2 < shape.indices.size(); t += 3) {
+            const int v[3] = {id[shape.indices[t]], id[shape.indices[t + 1]], id[shape.indices[t + 2]]};
+            EXPECT_FALSE(v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) << "triangle " << t / 3 << " has no area";
+            for (int e = 0; e < 3; ++e)
+                ++directed[{v[e], v[(e + 1) % 3]}];
+        }
+        int open = 0;
+        for (const auto& [edge, uses] : directed) {
+            EXPECT_EQ(uses, 1) << "an edge used twice the same way";
+            open += directed.count({edge.second, edge.first}) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(open == 0, c.closed) << open << " open edges";
+    }
+}
+
+TEST(MeshBuilder, ProfileHeightsLeaveOutOnlyRingsThatAStraightBandCanDoWithout)
+{
+    // A smooth step from radius 1 to 3 between heights 2 and 4, as a torso's profile has.
+    auto step = [](float y) {
+        float t = std::clamp((y - 2.0f) / 2.0f, 0.0f, 1.0f);
+        t = t * t * (3.0f - 2.0f * t);
+        return glm::vec2(1.0f + 2.0f * t, 0.8f + 1.0f * t);
+    };
+    struct Case {
+        const char* name;
+        std::function<glm::vec2(float)> radii;
+        float tolerance;
+        std::size_t most;  // at most this many heights
+    };
+    const Case cases[] = {
+        {"constant", [](float) { return glm::vec2(2.0f, 1.5f); }, 0.02f, 2},
+        {"a cone", [](float y) { return glm::vec2(1.0f + 0.3f * y, 0.5f + 0.1f * y); }, 0.02f, 2},
+        {"a smooth step", step, 0.02f, 14},
+        {"a smooth step, exactly", step, 0.0f, 17},  // only the straight parts go
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> heights = MeshBuilder::profileHeights(0.0f, 8.0f, 0.5f, c.tolerance, c.radii);
+        ASSERT_GE(heights.size(), 2u);
+        EXPECT_LE(heights.size(), c.most);
+        EXPECT_FLOAT_EQ(heights.front(), 0.0f);
+        EXPECT_FLOAT_EQ(heights.back(), 8.0f);
+        for (std::size_t i = 0; i + 1 < heights.size(); ++i) {
+            EXPECT_LT(heights[i], heights[i + 1]);
+            const float onGrid = heights[i] / 0.5f;
+            EXPECT_NEAR(onGrid, std::round(onGrid), 1e-4f) << "a height off the half-unit steps";
+            if (heights[i + 1] - heights[i] < 0.5f + 1e-4f)
+                continue;  // neighbours on the grid: as fine as the rings go
+            // Where rings were left out, the straight band follows the profile.
+            const glm::vec2 a = c.radii(heights[i]), b = c.radii(heights[i + 1]);
+            for (int k = 1; k < 100; ++k) {
+                const float t = static_cast<float>(k) / 100.0f;
+                const glm::vec2 off = glm::abs(c.radii(heights[i] + (heights[i + 1] - heights[i]) * t) - glm::mix(a, b, t));
+                EXPECT_LE(std::max(off.x, off.y), c.tolerance + 0.002f)
+                    << "between " << heights[i] << " and " << heights[i + 1];
+            }
+        }
+    }
+    // Where the profile bends, the rings stay half a unit apart.
+    const std::vector<float> bent = MeshBuilder::profileHeights(0.0f, 8.0f, 0.5f, 0.02f, step);
+    EXPECT_GT(bent.size(), 4u);
+    EXPECT_LT(bent.size(), 17u) << "the straight parts keep rings they do not need";
 }
