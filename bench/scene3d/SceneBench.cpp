@@ -3,6 +3,9 @@
 //   draw_avatar       one frame of the default avatar at 640 x 720 with read-back
 //   clear_readback    an empty scene of the same size: clear, resolve, read back
 // and prints draw_avatar next to clear_readback as frames per second and a ratio.
+// The two drawing runs are repeated, their repetitions interleaved at random, and
+// compared by their medians: on a shared host a single run of each can land in
+// different spells of load and move the ratio by a tenth or two.
 #include "runtime/gpu/GlContext.h"
 #include "runtime/scene3d/GlbReader.h"
 #include "runtime/scene3d/Scene.h"
@@ -14,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -24,6 +28,7 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 720;
+constexpr int kRepetitions = 9;
 
 std::unique_ptr<rt::GlContext>& context()
 {
@@ -72,7 +77,7 @@ void drawLoop(benchmark::State& state, bool withAvatar)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 
-// Keeps the per-iteration time of the two drawing runs to print their ratio.
+// Keeps the median time per iteration of the two drawing runs to print their ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
@@ -80,7 +85,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
                 seconds_[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] = run.GetAdjustedRealTime() /
                                                  benchmark::GetTimeUnitMultiplier(run.time_unit);
         ConsoleReporter::ReportRuns(runs);
@@ -92,9 +97,10 @@ public:
         auto floor = seconds_.find("clear_readback");
         if (avatar == seconds_.end() || floor == seconds_.end() || avatar->second <= 0 || floor->second <= 0)
             return;
-        std::printf("\n%dx%d with read-back: avatar %.1f fps, bare clear-and-read-back %.1f fps (floor); "
-                    "avatar frame costs %.2fx the floor\n",
-                    kWidth, kHeight, 1.0 / avatar->second, 1.0 / floor->second, avatar->second / floor->second);
+        std::printf("\n%dx%d with read-back, medians of %d interleaved runs: avatar %.1f fps, bare "
+                    "clear-and-read-back %.1f fps (floor); avatar frame costs %.2fx the floor\n",
+                    kWidth, kHeight, kRepetitions, 1.0 / avatar->second, 1.0 / floor->second,
+                    avatar->second / floor->second);
     }
 
 private:
@@ -127,14 +133,20 @@ int main(int argc, char** argv)
             }
         }
     }
-    benchmark::RegisterBenchmark("draw_avatar", [](benchmark::State& s) { drawLoop(s, true); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("clear_readback", [](benchmark::State& s) { drawLoop(s, false); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    for (auto [name, withAvatar] : {std::pair{"draw_avatar", true}, std::pair{"clear_readback", false}})
+        benchmark::RegisterBenchmark(name, [withAvatar = withAvatar](benchmark::State& s) { drawLoop(s, withAvatar); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.2)
+            ->Repetitions(kRepetitions);
 
-    benchmark::Initialize(&argc, argv);
+    // Interleaved unless the command line says otherwise (a later flag wins).
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
                                                  : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
