@@ -141,9 +141,11 @@ void drawLoop(benchmark::State& state, bool withAvatar)
     }
     scene->tick();
     scene->drawIfNeeded();  // uploads outside the measurement
+    // The floor takes the samples the avatar's view was given, and only those.
     std::optional<BareFrame> bare;
     if (!withAvatar) {
         bare.emplace(scene->samples());
+        scene.reset();
         bare->draw();
     }
     std::size_t bytes = 0;
