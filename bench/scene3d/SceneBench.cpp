@@ -1,8 +1,7 @@
 // Measures the 3D engine on the generated package:
 //   parse/<file>      the model reader on one restored model file (CPU only)
 //   draw_avatar       one frame of the default avatar at 640 x 720 with read-back
-//   clear_readback    a bare frame of the same size and samples: clear, resolve,
-//                     read back, in plain GL (the floor)
+//   clear_readback    an empty scene of the same size: clear, resolve, read back
 // and prints draw_avatar next to clear_readback as frames per second and a ratio.
 // The two drawing runs are repeated, their repetitions interleaved at random, and
 // compared by their medians: on a shared host a single run of each can land in
@@ -14,13 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <GLES3/gl3.h>
-
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,85 +42,14 @@ std::unique_ptr<rt::GlContext>& context()
     return made;
 }
 
-// What every frame of that size and samples costs with nothing in it, written
-// plainly in GL rather than through the engine, which draws only what it must:
-// clear colour and depth, resolve, read back through a pixel-pack buffer and
-// copy the rows out top first, as the 3D view's read-back does.
-class BareFrame {
-public:
-    explicit BareFrame(int samples)
-    {
-        glGenRenderbuffers(2, buffers_);
-        glBindRenderbuffer(GL_RENDERBUFFER, buffers_[0]);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, kWidth, kHeight);
-        glBindRenderbuffer(GL_RENDERBUFFER, buffers_[1]);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, kWidth, kHeight);
-        glGenTextures(1, &resolved_);
-        glBindTexture(GL_TEXTURE_2D, resolved_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glGenFramebuffers(2, fbos_);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbos_[0]);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers_[0]);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers_[1]);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbos_[1]);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolved_, 0);
-        glGenBuffers(1, &pack_);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_);
-        glBufferData(GL_PIXEL_PACK_BUFFER, kWidth * kHeight * 4, nullptr, GL_STREAM_READ);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-    ~BareFrame()
-    {
-        glDeleteBuffers(1, &pack_);
-        glDeleteFramebuffers(2, fbos_);
-        glDeleteTextures(1, &resolved_);
-        glDeleteRenderbuffers(2, buffers_);
-    }
-    BareFrame(const BareFrame&) = delete;
-    BareFrame& operator=(const BareFrame&) = delete;
-
-    rt::Image draw()
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbos_[0]);
-        glViewport(0, 0, kWidth, kHeight);
-        glClearColor(0.9f, 0.8f, 0.85f, 1.0f);
-        glClearDepthf(1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbos_[0]);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbos_[1]);
-        glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbos_[1]);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, pack_);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        const auto* rows = static_cast<const std::uint8_t*>(
-            glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, kWidth * kHeight * 4, GL_MAP_READ_BIT));
-        rt::Image image(kWidth, kHeight);
-        const std::size_t stride = kWidth * 4;
-        for (int y = 0; rows != nullptr && y < kHeight; ++y) {
-            const std::uint8_t* src = rows + static_cast<std::size_t>(kHeight - 1 - y) * stride;
-            std::uint8_t* dst = image.rgba.data() + static_cast<std::size_t>(y) * stride;
-            for (std::size_t x = 0; x < stride; x += 4) {  // alpha forced to opaque on the way
-                std::uint32_t pixel;
-                std::memcpy(&pixel, src + x, 4);
-                pixel |= kOpaque;
-                std::memcpy(dst + x, &pixel, 4);
-            }
-        }
-        glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return image;
-    }
-
-private:
-    static constexpr std::uint32_t kOpaque = 0xFF000000u;  // the alpha byte, little-endian
-    unsigned buffers_[2] = {};
-    unsigned resolved_ = 0;
-    unsigned fbos_[2] = {};
-    unsigned pack_ = 0;
-};
+std::shared_ptr<rt::Scene> avatarScene(bool withAvatar)
+{
+    if (withAvatar)
+        return rt::test::defaultAvatarScene('w', kWidth, kHeight);
+    auto scene = std::make_shared<rt::Scene>();
+    scene->setViewport({0, 0, kWidth, kHeight});
+    return scene;
+}
 
 void drawLoop(benchmark::State& state, bool withAvatar)
 {
@@ -134,30 +58,18 @@ void drawLoop(benchmark::State& state, bool withAvatar)
         return;
     }
     context()->makeCurrent();
-    std::shared_ptr<rt::Scene> scene = rt::test::defaultAvatarScene('w', kWidth, kHeight);
+    auto scene = avatarScene(withAvatar);
     if (!scene) {
         state.SkipWithError("no generated package");
         return;
     }
     scene->tick();
     scene->drawIfNeeded();  // uploads outside the measurement
-    // The floor takes the samples the avatar's view was given, and only those.
-    std::optional<BareFrame> bare;
-    if (!withAvatar) {
-        bare.emplace(scene->samples());
-        scene.reset();
-        bare->draw();
-    }
     std::size_t bytes = 0;
     for (auto _ : state) {
-        rt::Image frame;
-        if (bare) {
-            frame = bare->draw();
-        } else {
-            scene->tick();
-            scene->drawIfNeeded();
-            frame = scene->readFrame();
-        }
+        scene->tick();
+        scene->drawIfNeeded();
+        rt::Image frame = scene->readFrame();
         bytes = frame.rgba.size();
         benchmark::DoNotOptimize(frame.rgba.data());
     }

@@ -2,7 +2,6 @@
 
 #include <GLES3/gl3.h>
 
-#include <cmath>
 #include <cstddef>
 
 namespace rt {
@@ -38,80 +37,6 @@ std::string Geometry::validate() const
         if (i >= n)
             return "index " + std::to_string(i) + " beyond " + std::to_string(n) + " vertices";
     return {};
-}
-
-const std::vector<Geometry::Box>& Geometry::boxes() const
-{
-    if (boxesMade_)
-        return boxes_;
-    boxesMade_ = true;
-    if (!skinned()) {
-        Box all;
-        for (const glm::vec3& p : positions) {
-            all.low = glm::min(all.low, p);
-            all.high = glm::max(all.high, p);
-        }
-        if (!all.empty())
-            boxes_.push_back(all);
-        return boxes_;
-    }
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        float sum = 0.0f;
-        for (int k = 0; k < 4; ++k) {
-            const float w = weights[i][k];
-            if (w <= 0.0f)
-                continue;
-            sum += w;
-            const auto joint = static_cast<std::size_t>(joints[i][k]);
-            if (joint >= boxes_.size())
-                boxes_.resize(joint + 1);
-            boxes_[joint].low = glm::min(boxes_[joint].low, positions[i]);
-            boxes_[joint].high = glm::max(boxes_[joint].high, positions[i]);
-        }
-        if (std::abs(sum - 1.0f) > 1e-3f) {
-            boxes_.clear();
-            break;
-        }
-    }
-    return boxes_;
-}
-
-std::optional<glm::vec4> windowBounds(const Geometry& geometry, const std::vector<glm::mat4>& joints,
-                                      const glm::mat4& world, const glm::mat4& viewProjection, glm::vec2 viewport)
-{
-    const std::vector<Geometry::Box>& boxes = geometry.boxes();
-    if (boxes.empty())
-        return std::nullopt;
-    glm::vec2 low(std::numeric_limits<float>::max());
-    glm::vec2 high(std::numeric_limits<float>::lowest());
-    for (std::size_t j = 0; j < boxes.size(); ++j) {
-        const Geometry::Box& box = boxes[j];
-        if (box.empty())
-            continue;
-        glm::mat4 model = world;
-        if (!joints.empty()) {
-            if (j >= joints.size())
-                return std::nullopt;
-            // The vertex shader takes the joint's top three rows, as an affine map.
-            model = joints[j];
-            model[0][3] = model[1][3] = model[2][3] = 0.0f;
-            model[3][3] = 1.0f;
-        }
-        const glm::mat4 toClip = viewProjection * model;
-        for (int c = 0; c < 8; ++c) {
-            const glm::vec3 corner((c & 1) ? box.high.x : box.low.x, (c & 2) ? box.high.y : box.low.y,
-                                   (c & 4) ? box.high.z : box.low.z);
-            const glm::vec4 clip = toClip * glm::vec4(corner, 1.0f);
-            if (clip.w <= 1e-5f)
-                return std::nullopt;
-            const glm::vec2 pixel = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * viewport;
-            low = glm::min(low, pixel);
-            high = glm::max(high, pixel);
-        }
-    }
-    if (low.x > high.x)
-        return std::nullopt;
-    return glm::vec4(low, high);
 }
 
 void Geometry::bind()

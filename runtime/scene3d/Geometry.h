@@ -5,8 +5,6 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
-#include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,33 +48,10 @@ public:
     // Binds the vertex array, uploading on first use. Context must be current.
     void bind();
 
-    // Boxes around the vertices, made on first use as the GL copy is: for
-    // skinned geometry one per joint index, around the vertices that joint
-    // moves (empty for a joint that moves none); otherwise one around them all.
-    // None when a skinned vertex's weights do not add up to one, since such a
-    // blend can land anywhere.
-    struct Box {
-        glm::vec3 low{std::numeric_limits<float>::max()};
-        glm::vec3 high{std::numeric_limits<float>::lowest()};
-        bool empty() const { return low.x > high.x; }
-    };
-    const std::vector<Box>& boxes() const;
-
 private:
-    mutable std::vector<Box> boxes_;
-    mutable bool boxesMade_ = false;
     unsigned vao_ = 0;
     unsigned buffers_[2] = {0, 0};
     GlDeleter deleter_;
 };
-
-// The window pixels (x0, y0, x1, y1, from the viewport's lower-left corner as
-// GL counts them) that `geometry`'s triangles can cover when drawn with these
-// `joints` (skinned; empty otherwise) or with `world`. A skinned vertex is a
-// weighted mean of where its joints take it, so it lies in the box around where
-// each joint takes the corners of its own box. Null when there is no bound: a
-// corner at or behind the eye, or weights that give none.
-std::optional<glm::vec4> windowBounds(const Geometry& geometry, const std::vector<glm::mat4>& joints,
-                                      const glm::mat4& world, const glm::mat4& viewProjection, glm::vec2 viewport);
 
 }  // namespace rt

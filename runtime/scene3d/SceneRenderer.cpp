@@ -342,29 +342,15 @@ void SceneRenderer::draw(Node& root, const Camera& camera, RectI viewport, glm::
     ensureTargets(width, height);
     gather(root, camera);
     upload();
-    // Multisampled clearing and resolving cost by the pixel, and the avatar
-    // covers a part of its view: outside that part the image is the clear
-    // colour, which the single-sampled target takes directly.
-    const std::optional<glm::ivec4> part = msaaFbo_ != 0 ? coveredPart(camera, width, height) : std::nullopt;
-    if (part) {
-        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-        glViewport(0, 0, width, height);
-        clear(clearColor);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_ != 0 ? msaaFbo_ : resolveFbo_);
+    glViewport(0, 0, width, height);
+    clear(clearColor);
+    drawItems(camera, ambient, binsWholeFrame_);
+    if (msaaFbo_ != 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    const glm::ivec4 area = part.value_or(glm::ivec4(0, 0, width, height));
-    if (area.z > 0 && area.w > 0) {
-        glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo_ != 0 ? msaaFbo_ : resolveFbo_);
-        glViewport(0, 0, width, height);
-        clear(clearColor, part ? &*part : nullptr);
-        drawItems(camera, ambient, binsWholeFrame_);
-        if (msaaFbo_ != 0) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-            glBlitFramebuffer(area.x, area.y, area.x + area.z, area.y + area.w, area.x, area.y, area.x + area.z,
-                              area.y + area.w, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        }
-    }
-    glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     items_.clear();  // its meshes may go before the next drawing
 }
@@ -394,44 +380,9 @@ void SceneRenderer::prepare(Node& root, const Camera& camera, glm::vec3 ambient)
     items_.clear();
 }
 
-std::optional<glm::ivec4> SceneRenderer::coveredPart(const Camera& camera, int width, int height) const
+void SceneRenderer::clear(glm::vec3 clearColor)
 {
-    const glm::mat4 viewProjection = camera.projection() * camera.view();
-    const glm::vec2 size(static_cast<float>(width), static_cast<float>(height));
-    glm::vec2 low(size);
-    glm::vec2 high(0.0f);
-    const Mesh* last = nullptr;
-    for (const DrawItem& item : items_) {
-        if (item.mesh == last)
-            continue;  // another surface of the same mesh
-        last = item.mesh;
-        const Geometry& geometry = *item.mesh->geometry();
-        const bool skinned = item.mesh->kind() == NodeKind::SkinnedMesh && geometry.skinned();
-        const std::optional<glm::vec4> bounds = windowBounds(
-            geometry, skinned ? static_cast<const SkinnedMesh&>(*item.mesh).jointMatrices() : std::vector<glm::mat4>{},
-            item.world, viewProjection, size);
-        if (!bounds)
-            return std::nullopt;
-        low = glm::min(low, glm::vec2(*bounds));
-        high = glm::max(high, glm::vec2(bounds->z, bounds->w));
-    }
-    // Two pixels more on every side: the samples of a pixel an edge touches.
-    const glm::ivec2 from = glm::clamp(glm::ivec2(glm::floor(low)) - 2, glm::ivec2(0), glm::ivec2(width, height));
-    const glm::ivec2 to = glm::clamp(glm::ivec2(glm::ceil(high)) + 2, glm::ivec2(0), glm::ivec2(width, height));
-    const glm::ivec2 extent = glm::max(to - from, glm::ivec2(0));
-    if (static_cast<long>(extent.x) * extent.y * 2 > static_cast<long>(width) * height)
-        return std::nullopt;  // most of the target: the whole of it costs no more
-    return glm::ivec4(from, extent);
-}
-
-void SceneRenderer::clear(glm::vec3 clearColor, const glm::ivec4* scissor)
-{
-    if (scissor != nullptr) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(scissor->x, scissor->y, scissor->z, scissor->w);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
+    glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glClearColor(clearColor.r, clearColor.g, clearColor.b, 1.0f);

@@ -9,7 +9,6 @@
 #include <glm/glm.hpp>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace rt {
@@ -52,12 +51,7 @@ private:
     // to make llvmpipe flush and wait at the drawings that sampled it, frame
     // after frame.
     void upload();
-    // Clears the bound target, within `scissor` (x, y, width, height, as GL
-    // counts them) when given, and leaves the scissor so for what follows.
-    void clear(glm::vec3 clearColor, const glm::ivec4* scissor = nullptr);
-    // The part of a width x height target that `items_` can cover, as GL counts
-    // it, a little grown; null when it is most of the target or has no bound.
-    std::optional<glm::ivec4> coveredPart(const Camera& camera, int width, int height) const;
+    void clear(glm::vec3 clearColor);
     // `startEarly`: flush after the first drawing when the driver gains by it
     // (see binsWholeFrame_).
     void drawItems(const Camera& camera, glm::vec3 ambient, bool startEarly);
