@@ -33,6 +33,23 @@ std::vector<int> welded(const std::vector<glm::vec3>& positions)
     return id;
 }
 
+// How often each edge between welded corners is crossed in each direction. A
+// triangle without area, or an edge crossed twice the same way, fails the test.
+std::map<std::pair<int, int>, int> crossedEdges(const tovira::assets::GlbBuilder::Primitive& shape)
+{
+    const std::vector<int> id = welded(shape.positions);
+    std::map<std::pair<int, int>, int> directed;
+    for (std::size_t t = 0; t + 2 < shape.indices.size(); t += 3) {
+        const int v[3] = {id[shape.indices[t]], id[shape.indices[t + 1]], id[shape.indices[t + 2]]};
+        EXPECT_FALSE(v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) << "triangle " << t / 3 << " has no area";
+        for (int e = 0; e < 3; ++e)
+            ++directed[{v[e], v[(e + 1) % 3]}];
+    }
+    for (const auto& [edge, uses] : directed)
+        EXPECT_EQ(uses, 1) << "an edge used twice the same way";
+    return directed;
+}
+
 }  // namespace
 
 TEST(MeshBuilder, AShellWithFewerSegmentsAboveItsEdgeIsOneOutwardFacingSurfaceOpenOnlyAtThatEdge)
@@ -50,26 +67,15 @@ TEST(MeshBuilder, AShellWithFewerSegmentsAboveItsEdgeIsOneOutwardFacingSurfaceOp
                 [](const glm::vec3&, const glm::vec3&, float around) { return glm::vec2(around, 0.0f); },
                 [](float lon) { return 20.0f + 10.0f * std::cos(lon * 3.14159265f / 180.0f * 3.0f); });
         const auto shape = b.build();
-        const std::vector<int> id = welded(shape.positions);
-
-        std::map<std::pair<int, int>, int> directed;  // (from, to) -> uses
-        int drawn = 0;
+        const int drawn = static_cast<int>(shape.indices.size() / 3);
         for (std::size_t t = 0; t + 2 < shape.indices.size(); t += 3) {
-            const int v[3] = {id[shape.indices[t]], id[shape.indices[t + 1]], id[shape.indices[t + 2]]};
-            if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) {
-                ADD_FAILURE() << "triangle " << t / 3 << " has no area";
-                continue;
-            }
-            ++drawn;
             const glm::vec3 a = shape.positions[shape.indices[t]], bb = shape.positions[shape.indices[t + 1]],
                             cc = shape.positions[shape.indices[t + 2]];
             EXPECT_GT(glm::dot(glm::cross(bb - a, cc - a), (a + bb + cc) / 3.0f - centre), 0.0f) << "triangle " << t / 3;
-            for (int e = 0; e < 3; ++e)
-                ++directed[{v[e], v[(e + 1) % 3]}];
         }
+        const auto directed = crossedEdges(shape);
         int open = 0;
         for (const auto& [edge, uses] : directed) {
-            EXPECT_EQ(uses, 1) << "an edge used twice the same way";
             if (directed.count({edge.second, edge.first}) == 0) {
                 ++open;
                 // Only the edge ring is open: every other edge has its neighbour.
@@ -91,7 +97,6 @@ TEST(MeshBuilder, AShellWithFewerSegmentsAboveItsEdgeIsOneOutwardFacingSurfaceOp
 TEST(MeshBuilder, ShapesEndingInAPointAreClosedAndHaveNoTriangleWithoutArea)
 {
     auto uv = [](const glm::vec3&, const glm::vec3&, float around) { return glm::vec2(around, 0.0f); };
-    using Ring = MeshBuilder::Ring;
     struct Case {
         const char* name;
         std::function<void(MeshBuilder&)> make;
@@ -119,20 +124,10 @@ TEST(MeshBuilder, ShapesEndingInAPointAreClosedAndHaveNoTriangleWithoutArea)
         SCOPED_TRACE(c.name);
         MeshBuilder b;
         c.make(b);
-        const auto shape = b.build();
-        const std::vector<int> id = welded(shape.positions);
-        std::map<std::pair<int, int>, int> directed;
-        for (std::size_t t = 0; t + 2 < shape.indices.size(); t += 3) {
-            const int v[3] = {id[shape.indices[t]], id[shape.indices[t + 1]], id[shape.indices[t + 2]]};
-            EXPECT_FALSE(v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) << "triangle " << t / 3 << " has no area";
-            for (int e = 0; e < 3; ++e)
-                ++directed[{v[e], v[(e + 1) % 3]}];
-        }
+        const auto directed = crossedEdges(b.build());
         int open = 0;
-        for (const auto& [edge, uses] : directed) {
-            EXPECT_EQ(uses, 1) << "an edge used twice the same way";
+        for (const auto& [edge, uses] : directed)
             open += directed.count({edge.second, edge.first}) == 0 ? 1 : 0;
-        }
         EXPECT_EQ(open == 0, c.closed) << open << " open edges";
     }
 }
