@@ -89,6 +89,11 @@ HttpResponse AppServer::testHook(const HttpRequest& request, std::string_view na
         std::filesystem::create_directories(uploadDir_, ignored);
         faults_->clear();
         response = HttpResponse::json({{"status", "y"}});
+    } else if (name == "release" && request.method == "POST") {
+        // Lets the held requests go while the tables stay, so that a delayed command is carried out
+        // on the store the test built.
+        faults_->clear();
+        response = HttpResponse::json({{"status", "y"}});
     } else if (name == "state" && request.method == "GET") {
         json state = database_.dump(kStateRequestRows);
         state["faults"] = faults_->describe();

@@ -16,7 +16,7 @@ def near(a, b, tolerance):
 
 def between(ctx):
     # The sign-out's guest request stays unanswered for the rest of the run.
-    ctx.server.fault("getUid", "delay", 20000)
+    ctx.server.fault("getUid", "hang")
     state = ctx.server.state()
     ctx.saves_before = len([r for r in state["requests"] if r["command"] == "onSaveMake"])
     documents = pathlib.Path(ctx.home) / "documents"

@@ -2,18 +2,33 @@
 exactly one copy is kept and the upload's body is the uid, the price and the GIF; afterwards the GIF is
 listed and the motion plays again."""
 
+import os
 import pathlib
 import re
+import threading
+import time
 
 SCREEN = "640x960"
 # Free I/O: the held answer arrives in real time while the frames go on.
 ARGS = ["--io", "free"]
-# Held long enough that a loaded machine still takes both held screenshots before the answer.
-HOLD_MS = 20000
+# The answer is let go once both held screenshots are taken; this only bounds a run that never takes them.
+HOLD_MS = 240000
 
 
 def setup(ctx):
     ctx.server.fault("onSaveMake", "delay", HOLD_MS)
+    ctx.released = threading.Event()
+
+    def release():
+        deadline = time.monotonic() + HOLD_MS / 1000
+        while time.monotonic() < deadline:
+            if os.path.exists(ctx.path("w3-held.png")) and ctx.server.state()["faults"]["held"] == 1:
+                ctx.server.post_json("__test/release", {})
+                ctx.released.set()
+                return
+            time.sleep(0.02)
+
+    threading.Thread(target=release, daemon=True).start()
 
 
 def avatar_moved(one, two):
@@ -22,6 +37,7 @@ def avatar_moved(one, two):
 
 
 def check(ctx):
+    assert ctx.released.is_set(), "the upload was never held and released"
     state = ctx.server.state()
     uid = state["users"][0]["uid"]
     documents = pathlib.Path(ctx.home) / "documents"

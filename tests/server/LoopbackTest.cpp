@@ -710,6 +710,20 @@ TEST_F(Loopback, TestHooksInjectFaultsAndResetTheStore) {
 
     EXPECT_EQ(arm({{"target", "getUid"}, {"mode", "explode"}})["status"], "n");
 
+    // A release lets a long delay go at once: its command is carried out on the store as it stands.
+    ASSERT_EQ(arm({{"target", "getUid"}, {"mode", "delay"}, {"ms", 600000}})["status"], "y");
+    std::thread delayed([&] {
+        httplib::Client client("127.0.0.1", server_->appPort());
+        auto r = client.Post("/App/getUid", "mid=released", "application/x-www-form-urlencoded");
+        ASSERT_TRUE(r && r->status == 200);
+        EXPECT_GE(json::parse(r->body).value("uid", 0), 1);
+    });
+    EXPECT_TRUE(waitFor([&] { return state()["faults"]["held"] == 1; })) << state()["faults"].dump();
+    const size_t usersHeld = state()["users"].size();
+    ASSERT_TRUE(app_->Post("/__test/release", "", "application/json"));
+    delayed.join();
+    EXPECT_EQ(state()["users"].size(), usersHeld + 1);
+
     // A held request is released by the reset.
     ASSERT_EQ(arm({{"target", "bug"}, {"mode", "hang"}})["status"], "y");
     std::thread held([&] {
