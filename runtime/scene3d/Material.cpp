@@ -63,6 +63,12 @@ float Material::alphaCutThreshold() const
     return -1.0f;
 }
 
+bool Material::cutsOut() const
+{
+    const float threshold = alphaCutThreshold();
+    return threshold > 1.0f || (threshold > 0.0f && blends());
+}
+
 bool Material::hasAlphaCutAfterFirst() const
 {
     for (std::size_t i = 1; i < layers_.size(); ++i)

@@ -47,6 +47,9 @@ public:
     bool hasAlphaCutAfterFirst() const;
     // Blends when its texture has alpha below 255 or a colour layer is translucent.
     bool blends() const;
+    // True when its cut-out can discard a pixel: without a translucent layer every
+    // pixel has alpha 1, which no threshold up to 1 cuts.
+    bool cutsOut() const;
 
 private:
     std::string name_;

@@ -123,7 +123,7 @@ std::uint64_t opaqueSurfaces(const Mesh& mesh)
     std::uint64_t mask = 0;
     for (std::size_t i = 0; i < mesh.surfaces().size() && i < 64; ++i) {
         const Mesh::Surface& s = mesh.surfaces()[i];
-        if (s.material && s.indexCount > 0 && !s.material->blends() && s.material->alphaCutThreshold() <= 0.0f)
+        if (s.material && s.indexCount > 0 && !s.material->blends() && !s.material->cutsOut())
             mask |= std::uint64_t{1} << i;
     }
     return mask;
@@ -213,7 +213,7 @@ void SceneRenderer::collect(Node& node, const glm::mat4& parentWorld, const glm:
             const Texture* picture = item.texture != nullptr ? item.texture->texture().get() : nullptr;
             if (item.blended && (item.color.a <= 0.0f || (picture != nullptr && picture->clear())))
                 continue;
-            item.variant = (material.alphaCutThreshold() > 0.0f ? kCutOut : 0) | (material.lit() ? kLit : 0) |
+            item.variant = (material.cutsOut() ? kCutOut : 0) | (material.lit() ? kLit : 0) |
                            (item.blended ? kBlended : 0);
             out.push_back(item);
         }

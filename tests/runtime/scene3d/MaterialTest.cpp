@@ -56,6 +56,32 @@ TEST(Material, BlendsWhenItsPictureHasAlphaOrItsColourIsTranslucent)
     }
 }
 
+TEST(Material, CutsOutOnlyWhereAPixelCanFallUnderItsThreshold)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<MaterialLayer> layer;
+        float threshold;  // no cut-out layer when 0
+        bool cuts;
+    };
+    const Case cases[] = {
+        {"no cut-out", std::make_shared<TextureLayer>(texture(100, "a.png")), 0.0f, false},
+        {"an opaque picture", std::make_shared<TextureLayer>(texture(255, "a.png")), 0.5f, false},
+        {"an opaque picture, threshold 1", std::make_shared<TextureLayer>(texture(255, "a.png")), 1.0f, false},
+        {"an opaque picture, threshold above 1", std::make_shared<TextureLayer>(texture(255, "a.png")), 1.5f, true},
+        {"a picture with alpha", std::make_shared<TextureLayer>(texture(100, "a.png")), 0.5f, true},
+        {"an opaque colour", std::make_shared<ColorLayer>(0xFF0000), 0.5f, false},
+        {"a translucent colour", std::make_shared<ColorLayer>(0xFF0000, 0.5f), 0.5f, true},
+    };
+    for (const Case& c : cases) {
+        Material m("m");
+        m.addLayer(c.layer);
+        if (c.threshold > 0.0f)
+            m.addLayer(std::make_shared<AlphaCutLayer>(c.threshold));
+        EXPECT_EQ(m.cutsOut(), c.cuts) << c.name;
+    }
+}
+
 TEST(Material, ReportsACutOutOnlyAfterTheFirstLayer)
 {
     Material m("m");

@@ -280,6 +280,16 @@ TEST_F(SceneRender, RenderListenersRunBeforeTheDrawingAndPostRenderListenersCanR
 TEST_F(SceneRender, ASkinnedMeshFollowsItsJointWithOrWithoutACutOut)
 {
     // Cut-out surfaces are drawn by a program of their own, which needs the joints too.
+    // A cut-out needs a picture that can fall under its threshold (a clear edge here),
+    // or it is drawn as an opaque surface.
+    Image edged(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            std::uint8_t* p = edged.pixel(x, y);
+            p[0] = p[1] = p[2] = 255;
+            p[3] = x == 0 ? 0 : 255;
+        }
+    const auto edgedPicture = Texture::fromImage(std::move(edged), "edged.png");
     for (const bool cut : {false, true}) {
         SCOPED_TRACE(cut ? "cut-out" : "plain");
         const auto earlier = scene_->children();
@@ -295,9 +305,12 @@ TEST_F(SceneRender, ASkinnedMeshFollowsItsJointWithOrWithoutACutOut)
         auto model = GlbReader().parse(f.bytes(), "m", &error);
         ASSERT_TRUE(model) << error;
         if (cut)
-            model->visit([](Node& node) {
-                for (const auto& material : node.materials())
+            model->visit([&edgedPicture](Node& node) {
+                for (const auto& material : node.materials()) {
+                    material->addLayer(std::make_shared<TextureLayer>(edgedPicture));
                     material->addLayer(std::make_shared<AlphaCutLayer>(0.5f));
+                    EXPECT_TRUE(material->cutsOut());
+                }
             });
         scene_->addChild(model);
         expectNear(at(drawn(), 32, 32), {0, 255, 0}, 2, "at rest");
@@ -312,7 +325,7 @@ TEST_F(SceneRender, ASkinnedMeshFollowsItsJointWithOrWithoutACutOut)
 TEST_F(SceneRender, AClosedShellLooksTheSameWithTheFacesItHidesLeftOut)
 {
     using W = rt::test::GlbFixture::BoxWinding;
-    enum class Front { Opaque, Translucent, CutOut };
+    enum class Front { Opaque, Translucent, CutOut, OpaqueCutOut };
     struct Case {
         const char* name;
         W winding;
@@ -330,6 +343,7 @@ TEST_F(SceneRender, AClosedShellLooksTheSameWithTheFacesItHidesLeftOut)
         {"skinned, mirrored by its joint", W::Outward, true, true, Front::Opaque, red},
         {"front made translucent", W::Outward, false, false, Front::Translucent, {128, 0, 128}},
         {"front made a cut-out", W::Outward, false, false, Front::CutOut, blue},
+        {"front a cut-out that cuts nothing", W::Outward, false, false, Front::OpaqueCutOut, red},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,9 +365,10 @@ TEST_F(SceneRender, AClosedShellLooksTheSameWithTheFacesItHidesLeftOut)
             material->setTwoSided(true);
         if (c.front == Front::Translucent)
             box.setMaterial(1, colour(0xFF0000, 0.5f));
-        if (c.front == Front::CutOut) {
+        if (c.front == Front::CutOut || c.front == Front::OpaqueCutOut) {
             auto m = std::make_shared<Material>("cut");
-            m->addLayer(std::make_shared<TextureLayer>(halves(0xFF0000, 0xFF0000, true, 40)));
+            m->addLayer(std::make_shared<TextureLayer>(
+                halves(0xFF0000, 0xFF0000, true, c.front == Front::CutOut ? 40 : 255)));
             m->addLayer(std::make_shared<AlphaCutLayer>(0.5f));
             m->setLit(false);
             box.setMaterial(1, m);
