@@ -11,6 +11,8 @@ import os
 import sqlite3
 import struct
 import subprocess
+import threading
+import time
 import urllib.parse
 import urllib.request
 import zlib
@@ -195,6 +197,23 @@ class Context:
 
     def path(self, relative):
         return os.path.join(self.out, relative)
+
+    def release_when_held(self, screenshot, hook, within_s):
+        """Starts a thread that, once the script has written `screenshot` and the server holds one
+        request, posts `hook` (`__test/reset` or `__test/release`); the Event it returns is set then."""
+        released = threading.Event()
+
+        def release():
+            deadline = time.monotonic() + within_s
+            while time.monotonic() < deadline:
+                if os.path.exists(self.path(screenshot)) and self.server.state()["faults"]["held"] == 1:
+                    self.server.post_json(hook, {})
+                    released.set()
+                    return
+                time.sleep(0.02)
+
+        threading.Thread(target=release, daemon=True).start()
+        return released
 
     def json(self, relative):
         """A JSON file the script dumped (relative to the output folder)."""

@@ -2,11 +2,8 @@
 exactly one copy is kept and the upload's body is the uid, the price and the GIF; afterwards the GIF is
 listed and the motion plays again."""
 
-import os
 import pathlib
 import re
-import threading
-import time
 
 SCREEN = "640x960"
 # Free I/O: the held answer arrives in real time while the frames go on.
@@ -17,18 +14,8 @@ HOLD_MS = 240000
 
 def setup(ctx):
     ctx.server.fault("onSaveMake", "delay", HOLD_MS)
-    ctx.released = threading.Event()
-
-    def release():
-        deadline = time.monotonic() + HOLD_MS / 1000
-        while time.monotonic() < deadline:
-            if os.path.exists(ctx.path("w3-held.png")) and ctx.server.state()["faults"]["held"] == 1:
-                ctx.server.post_json("__test/release", {})
-                ctx.released.set()
-                return
-            time.sleep(0.02)
-
-    threading.Thread(target=release, daemon=True).start()
+    # The tables stay: the held upload is carried out once both held screenshots are taken.
+    ctx.released = ctx.release_when_held("w3-held.png", "__test/release", HOLD_MS / 1000)
 
 
 def avatar_moved(one, two):

@@ -1,9 +1,6 @@
 """A 2D upload answered while the abandon box is open: the box goes, the flow ends once, the face stays."""
 
 import json
-import os
-import threading
-import time
 
 RELEASE_WITHIN_S = 200
 SKIN = (0xE0, 0xA8, 0x88)
@@ -15,20 +12,8 @@ def near(rgb, want, tolerance):
 
 def setup(ctx):
     ctx.server.fault("onSavePhotoShow", "hang")
-    ctx.released = threading.Event()
-
-    def release():
-        # Until the box is on the screen and the server holds the upload; then let it answer.
-        deadline = time.monotonic() + RELEASE_WITHIN_S
-        while time.monotonic() < deadline:
-            if os.path.exists(ctx.path("h1-box.png")):
-                if ctx.server.state()["faults"]["held"] == 1:
-                    ctx.server.post_json("__test/reset", {})
-                    ctx.released.set()
-                    return
-            time.sleep(0.02)
-
-    threading.Thread(target=release, daemon=True).start()
+    # Once the box is on the screen and the server holds the upload, let it answer.
+    ctx.released = ctx.release_when_held("h1-box.png", "__test/reset", RELEASE_WITHIN_S)
 
 
 def fields(request):
