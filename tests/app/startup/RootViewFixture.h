@@ -156,6 +156,12 @@ protected:
         auto res = client_->Post("/__test/fault", description.dump(), "application/json");
         ASSERT_TRUE(res && res->status == 200) << description.dump();
     }
+    // Lets the requests that faults hold go, keeping what the server stores.
+    void release()
+    {
+        auto res = client_->Post("/__test/release", "", "application/json");
+        ASSERT_TRUE(res && res->status == 200);
+    }
     nlohmann::json command(const std::string& name, const httplib::Params& form)
     {
         auto res = client_->Post(("/App/" + name).c_str(), form);

@@ -452,7 +452,8 @@ TEST_F(SignedInGuest, AGuestIdThatArrivesAfterAMemberLoginIsDropped)
     ASSERT_EQ(command("register", {{"email", "late@example.cn"}, {"username", "late"}, {"passwd", "secret-2"},
                                    {"sex", "w"}, {"uid", std::to_string(guest_)}})["status"],
               "y");
-    fault({{"target", "getUid"}, {"mode", "delay"}, {"ms", 4000}});
+    // Held until the login is accepted, however long that takes.
+    fault({{"target", "getUid"}, {"mode", "delay"}, {"ms", 600000}});
     raiseOnMain("exitLogin");
     tapOn("okBtn");
     ASSERT_FALSE(App::isLogin);
@@ -463,6 +464,9 @@ TEST_F(SignedInGuest, AGuestIdThatArrivesAfterAMemberLoginIsDropped)
     rt::LogCapture log;
     root_->loginScreen()->doLogin(false);
     ASSERT_TRUE(pumpUntil([&] { return App::loginState == App::OFFICIAL_ACCOUNT; }));
+    EXPECT_FALSE(log.contains("getUid reply"));
+    ASSERT_EQ(state()["faults"]["held"], 1) << "the sign-out's guest request is held";
+    release();
     ASSERT_TRUE(pumpUntil([&] { return log.contains("getUid reply"); }));  // the delayed answer has come
     advance(200);
     EXPECT_EQ(App::loginState, App::OFFICIAL_ACCOUNT);
