@@ -130,8 +130,9 @@ TEST_F(FaceTest, TheTwoDCutTakesColourFromTheFaceAndAlphaFromTheMasksMiddleStrip
     for (const Case& c : {Case{0, 0, 0x2D102030u}, Case{408, 408, 0xC5405060u}, Case{10, 5, 0x37000000u}}) {
         const std::uint32_t got = cut->getPixel32(c.u, c.v);
         EXPECT_EQ(got >> 24, c.argb >> 24) << c.u << "," << c.v;
-        if ((c.argb >> 24) > 100)
+        if ((c.argb >> 24) > 100) {
             EXPECT_NEAR(static_cast<int>(got & 0xFF), static_cast<int>(c.argb & 0xFF), 2) << c.u << "," << c.v;
+        }
     }
 }
 

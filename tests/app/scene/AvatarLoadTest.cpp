@@ -23,6 +23,8 @@
 
 using namespace tovira;
 using tovira::test::AvatarPackage;
+using tovira::test::companionsInScene;
+using tovira::test::inScene;
 
 namespace {
 
@@ -51,21 +53,6 @@ bool assembled(const std::string& motion)
 {
     auto it = App::Array_char.find(motion + "_v");
     return it != App::Array_char.end() && it->second->parent() == App::scene.get();
-}
-
-std::vector<std::string> companionsInScene()
-{
-    std::vector<std::string> out;
-    for (const auto& child : App::scene->children())
-        if (child->isModelRoot() && child->name().ends_with("_v"))
-            out.push_back(child->name());
-    return out;
-}
-
-bool inScene(const std::string& key)
-{
-    auto part = App::bodys[key];
-    return part && part->parent() == App::scene.get();
 }
 
 int textureWidth(rt::Node& part, const std::string& material)

@@ -186,4 +186,19 @@ void AvatarPackage::advance(double ms)
     loop_.runPosted();
 }
 
+std::vector<std::string> companionsInScene()
+{
+    std::vector<std::string> out;
+    for (const auto& child : App::scene->children())
+        if (child->isModelRoot() && child->name().ends_with("_v"))
+            out.push_back(child->name());
+    return out;
+}
+
+bool inScene(const std::string& key)
+{
+    auto part = App::bodys[key];
+    return part && part->parent() == App::scene.get();
+}
+
 }  // namespace tovira::test

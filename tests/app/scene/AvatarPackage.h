@@ -65,4 +65,9 @@ private:
     std::filesystem::path dir_;
 };
 
+// The companion models ("..._v") now in App's scene, in scene order.
+std::vector<std::string> companionsInScene();
+// Whether App's part `key` of bodys is in the scene.
+bool inScene(const std::string& key);
+
 }  // namespace tovira::test

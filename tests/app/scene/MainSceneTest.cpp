@@ -27,23 +27,10 @@
 
 using namespace tovira;
 using tovira::test::AvatarPackage;
+using tovira::test::companionsInScene;
+using tovira::test::inScene;
 
 namespace {
-
-std::vector<std::string> companionsInScene()
-{
-    std::vector<std::string> out;
-    for (const auto& child : App::scene->children())
-        if (child->isModelRoot() && child->name().ends_with("_v"))
-            out.push_back(child->name());
-    return out;
-}
-
-bool inScene(const std::string& key)
-{
-    auto part = App::bodys[key];
-    return part && part->parent() == App::scene.get();
-}
 
 // The first sign-in's state with both sexes' default dresses on the asset
 // server, the package's interface art, and the main screen made and hidden
