@@ -279,8 +279,9 @@ TEST_F(AccountScreensTest, FeedbackIsSentAsTypedAndOnlyAnAcceptedOneEmptiesTheFi
         const Fields f = sent("bug").back();
         EXPECT_EQ(f.at("content"), c.typed);
         EXPECT_EQ(f.at("uid"), "7");
-        if (c.toast)
+        if (c.toast) {
             EXPECT_TRUE(textShown(c.toast)) << c.typed;
+        }
         EXPECT_EQ(screen->field().text(), c.left) << c.typed;
         driver.stage->removeChild(screen.get());
         clearToasts();

@@ -109,8 +109,9 @@ TEST_F(LowerBodyTest, EachChoiceLeavesTheOutfitThatTheRulesOfSuitsTopsAndShoesMa
         }
         // Every model in the cache that is not worn has lost its keyframes.
         for (const auto& [name, model] : App::Array_char)
-            if (!model->parent() && name.find("mocy") == std::string::npos)
+            if (!model->parent() && name.find("mocy") == std::string::npos) {
                 EXPECT_EQ(model->timelineLength(), 0) << name;
+            }
     }
 }
 

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       const auto table = randomTable(256, 4);
                       return std::vector<Frame>{filled(16, 16, [&](int x, int y) { return table[std::size_t(y * 16 + x)]; })};
                   }}),
-    [](const testing::TestParamInfo<RoundTrip>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RoundTrip>& p) { return p.param.name; });
 
 // Walks the blocks of a GIF file: what every player relies on.
 struct Structure {
@@ -386,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {}},
         Hostile{"TooManyFrames", [] { return smallGif(4); }, rt::GifLimits{2048, 3, 64'000'000}},
         Hostile{"DecodedAreaTooLarge", [] { return smallGif(3); }, rt::GifLimits{2048, 300, 100}}),
-    [](const testing::TestParamInfo<Hostile>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Hostile>& p) { return p.param.name; });
 
 TEST(GifDecoder, ReportsLoopAndDelays)
 {

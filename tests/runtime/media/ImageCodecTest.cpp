@@ -149,7 +149,8 @@ TEST(ImageCodecTest, PicturesDeclaringMoreThanTheBoundAreRefusedBeforeTheyAreDec
         std::string error;
         const auto image = rt::decodeImage(c.bytes, &error, c.maxPixels);
         EXPECT_EQ(image.has_value(), c.decodes) << c.name << ": " << error;
-        if (!c.decodes)
+        if (!c.decodes) {
             EXPECT_NE(error.find("out of bounds"), std::string::npos) << c.name << ": " << error;
+        }
     }
 }
